@@ -1,0 +1,12 @@
+#include "app/services.h"
+
+#include "data/programfolder.h"
+
+namespace quorvik {
+
+QString Services::file(const QString& name) const
+{
+    return programFile(folder, name);
+}
+
+} // namespace quorvik

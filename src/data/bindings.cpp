@@ -1,0 +1,182 @@
+#include "data/bindings.h"
+
+#include "data/datacombo.h"
+#include "data/datasource.h"
+#include "data/datetext.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace quorvik {
+
+namespace {
+
+class Watched : public FieldBinding
+{
+public:
+    Watched(QWidget* control, const QString& field, const bool* filling)
+        : FieldBinding(control, field), m_filling(filling)
+    {
+    }
+
+protected:
+    void noteChange()
+    {
+        if (!*m_filling)
+            changed = true;
+    }
+    const bool* m_filling;
+};
+
+class LabelBinding final : public FieldBinding
+{
+public:
+    using FieldBinding::FieldBinding;
+    void show(const QString& stored, bool) override
+    {
+        auto* label = static_cast<QLabel*>(m_control.data());
+        label->setText(isDateField(m_field) ? displayDate(stored) : stored);
+    }
+    QString read() const override { return {}; }
+    bool editable() const override { return false; }
+};
+
+class LineEditBinding final : public Watched
+{
+public:
+    LineEditBinding(QLineEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool) override
+    {
+        static_cast<QLineEdit*>(m_control.data())->setText(isDateField(m_field) ? displayDate(stored) : stored);
+    }
+    QString read() const override
+    {
+        const QString text = static_cast<QLineEdit*>(m_control.data())->text();
+        return isDateField(m_field) ? storeTypedDate(text) : text;
+    }
+};
+
+class PlainTextBinding final : public Watched
+{
+public:
+    PlainTextBinding(QPlainTextEdit* edit, const QString& field, const bool* filling)
+        : Watched(edit, field, filling)
+    {
+        QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool) override
+    {
+        static_cast<QPlainTextEdit*>(m_control.data())->setPlainText(stored);
+    }
+    QString read() const override { return static_cast<QPlainTextEdit*>(m_control.data())->toPlainText(); }
+};
+
+class TextEditBinding final : public Watched
+{
+public:
+    TextEditBinding(QTextEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
+    {
+        QObject::connect(edit, &QTextEdit::textChanged, edit, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool) override
+    {
+        static_cast<QTextEdit*>(m_control.data())->setPlainText(stored);
+    }
+    QString read() const override { return static_cast<QTextEdit*>(m_control.data())->toPlainText(); }
+};
+
+class ComboBinding final : public Watched
+{
+public:
+    ComboBinding(QComboBox* combo, const QString& field, const bool* filling) : Watched(combo, field, filling)
+    {
+        QObject::connect(combo, &QComboBox::currentTextChanged, combo, [this] { noteChange(); });
+        if (combo->isEditable())
+            QObject::connect(combo, &QComboBox::editTextChanged, combo, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool hasRow) override
+    {
+        auto* combo = static_cast<QComboBox*>(m_control.data());
+        QString text = isDateField(m_field) ? displayDate(stored) : stored;
+        if (!hasRow) {
+            if (auto* dataCombo = qobject_cast<DataCombo*>(combo))
+                text = dataCombo->initialText();
+        }
+        if (combo->isEditable()) {
+            combo->setEditText(text);
+        } else {
+            const int index = combo->findText(text);
+            combo->setCurrentIndex(index);
+        }
+    }
+    QString read() const override
+    {
+        auto* combo = static_cast<QComboBox*>(m_control.data());
+        QString text = combo->currentText();
+        if (auto* dataCombo = qobject_cast<DataCombo*>(combo))
+            text = dataCombo->boundValue();
+        return isDateField(m_field) ? storeTypedDate(text) : text;
+    }
+};
+
+// A date picker: shows the stored date; a stored text that is no date shows blank and is kept as stored
+// unless the user picks a date.
+class DateBinding final : public Watched
+{
+public:
+    DateBinding(QDateEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
+    {
+        edit->setMinimumDate(blankDate());
+        edit->setSpecialValueText(QStringLiteral(" "));
+        edit->setDisplayFormat(shortDateFormat());
+        QObject::connect(edit, &QDateEdit::dateChanged, edit, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool) override
+    {
+        auto* edit = static_cast<QDateEdit*>(m_control.data());
+        m_stored = stored;
+        const auto date = storedDate(stored);
+        m_shown = date ? *date : blankDate();
+        edit->setDate(m_shown);
+    }
+    QString read() const override
+    {
+        const QDate date = static_cast<QDateEdit*>(m_control.data())->date();
+        if (date == m_shown)
+            return m_stored;
+        return date == blankDate() ? QString() : storeDate(date);
+    }
+
+private:
+    static QDate blankDate() { return QDate(100, 1, 1); }
+    QString m_stored;
+    QDate m_shown;
+};
+
+} // namespace
+
+std::unique_ptr<FieldBinding> FieldBinding::make(QWidget* control, const QString& field, const bool* filling)
+{
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return std::make_unique<LabelBinding>(label, field);
+    if (auto* date = qobject_cast<QDateEdit*>(control))
+        return std::make_unique<DateBinding>(date, field, filling);
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return std::make_unique<LineEditBinding>(line, field, filling);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
+        return std::make_unique<PlainTextBinding>(plain, field, filling);
+    if (auto* text = qobject_cast<QTextEdit*>(control))
+        return std::make_unique<TextEditBinding>(text, field, filling);
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return std::make_unique<ComboBinding>(combo, field, filling);
+    return nullptr;
+}
+
+} // namespace quorvik

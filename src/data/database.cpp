@@ -1,0 +1,277 @@
+#include "data/database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace quorvik {
+
+namespace {
+
+QAtomicInt g_connectionCounter;
+
+struct TableDef
+{
+    const char* name;
+    QStringList fields;
+};
+
+const QList<TableDef>& tableDefs()
+{
+    static const QList<TableDef> defs = {
+        {"Booking",
+         {"Date",         "Lake",           "Name",           "Address",      "Address2",   "City",
+          "State",        "ZipCode",        "Telephone",      "Work Phone",   "Cell Phone", "Email",
+          "Type",         "Meet At",        "Lodging",        "Notes",        "Total Charge", "Deposit Amount",
+          "Deposit Received", "Paid By",    "Balance Due",    "Billing Notes", "Weather",   "Air Temp",
+          "Wind Speed",   "Wind Direction", "Water Temp",     "Water Color",  "Lake Area",  "Depth",
+          "Structure",    "Species",        "Big Fish",       "Weight",       "Length",     "Total Fish",
+          "Lure",         "Lure Color",     "Remarks",        "Picture",      "GS Qty",     "GS Total",
+          "Goods",        "Goods Cost",     "Goods Qty",      "Goods Total",  "Sub Total",  "Tax Rate",
+          "Tax",          "Charge Total",   "Less Deposit"}},
+        {"Phone",
+         {"Name", "Address", "City", "State", "Zip Code", "Home Telephone Number", "Work Telephone Number",
+          "Mobile Phone Number", "Email", "Remarks"}},
+        {"Guide Info", {"Guide Name", "Address", "City", "State", "ZipCode", "Phone", "Email", "Website"}},
+        {"Lakes Fished", {"Lake"}},
+        {"Marinas", {"Ramps"}},
+        {"Trip Type", {"Trip Type"}},
+        {"Trip Rates", {"Trip Rates"}},
+        {"Deposits", {"Deposits"}},
+        {"Species", {"Fish"}},
+        {"Lures", {"Bait"}},
+        {"Lure Color", {"Color"}},
+        {"Reminder", {"Date", "Reminder"}},
+        {"Rods",
+         {"Reel Make", "Reel Model", "Reel Type", "Reel Note", "Rod Make", "Rod Model", "Rod Length", "Rod Note"}},
+        {"Boat", {"Boat", "Serial", "Maint", "Motor", "SerialM", "MaintM"}},
+        {"Equipment", {"Item", "Make", "Model", "Serial No", "Price", "Remarks"}},
+        {"Patterns",
+         {"Lake", "Month", "Air Temp", "Water Temp", "Moon Phase", "Structure", "Lure", "Lure Color", "Best Depth",
+          "Pattern", "Remarks"}},
+        {"Diary", {"Date", "Subject", "Page"}},
+    };
+    return defs;
+}
+
+QString fileLabel(const QString& path)
+{
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+// Runs one statement on a raw connection and returns the first column of every row.
+bool queryColumn(sqlite3* db, const char* sql, QStringList* out, QString* error)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        out->append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+    if (rc != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+Database::Database() : m_name(QStringLiteral("quorvik-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
+
+Database::~Database()
+{
+    close();
+}
+
+const QStringList& Database::tableNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const TableDef& def : tableDefs())
+            list << QString::fromLatin1(def.name);
+        return list;
+    }();
+    return names;
+}
+
+QStringList Database::fieldNames(const QString& table)
+{
+    for (const TableDef& def : tableDefs())
+        if (table == QLatin1String(def.name))
+            return def.fields;
+    return {};
+}
+
+QString Database::quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+std::optional<QString> Database::check(const QString& path)
+{
+    const QString file = fileLabel(path);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The database file %1 does not exist.").arg(file);
+    if (!info.isFile())
+        return QStringLiteral("The database file %1 is not a file.").arg(file);
+
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly))
+        return QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, raw.errorString());
+    const QByteArray header = raw.read(16);
+    raw.close();
+    if (header != QByteArray("SQLite format 3\0", 16))
+        return QStringLiteral("The file %1 is not a Quorvik database.\nIt is not an SQLite database file.").arg(file);
+
+    // Read-only, without creating anything: a damaged or foreign file stays exactly as it was.
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(info.absoluteFilePath());
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::optional<QString> problem;
+    QString error;
+    if (rc != SQLITE_OK) {
+        problem = QStringLiteral("The database file %1 cannot be opened:\n%2")
+                      .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    } else {
+        QStringList result;
+        if (!queryColumn(db, "PRAGMA quick_check", &result, &error)) {
+            problem = QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, error);
+        } else if (result != QStringList{QStringLiteral("ok")}) {
+            problem = QStringLiteral("The database file %1 is damaged:\n%2")
+                          .arg(file, result.mid(0, 3).join(QLatin1Char('\n')));
+        } else {
+            QStringList present;
+            queryColumn(db, "SELECT name FROM sqlite_master WHERE type = 'table'", &present, &error);
+            for (const TableDef& def : tableDefs()) {
+                const QString table = QString::fromLatin1(def.name);
+                if (!present.contains(table)) {
+                    problem = QStringLiteral("The database file %1 lacks the table \"%2\".").arg(file, table);
+                    break;
+                }
+                QStringList columns;
+                const QByteArray sql = "SELECT name FROM pragma_table_info(" +
+                                       QStringLiteral("'%1'").arg(table).toUtf8() + ")";
+                queryColumn(db, sql.constData(), &columns, &error);
+                for (const QString& field : def.fields) {
+                    if (!columns.contains(field)) {
+                        problem = QStringLiteral("The database file %1 lacks the field \"%2\" of the table \"%3\".")
+                                      .arg(file, field, table);
+                        break;
+                    }
+                }
+                if (problem)
+                    break;
+            }
+        }
+    }
+    sqlite3_close(db);
+    if (problem)
+        return problem;
+
+    if (!info.isWritable())
+        return QStringLiteral("The database file %1 cannot be written.\nCheck its permissions.").arg(file);
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return QStringLiteral("The folder of the database file %1 cannot be written.\nCheck its permissions.")
+            .arg(file);
+
+    // Another program holding a write lock: take and give back the write lock, writing nothing.
+    db = nullptr;
+    rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    else
+        problem = QStringLiteral("The database file %1 is in use by another program:\n%2")
+                      .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_close(db);
+    return problem;
+}
+
+bool Database::createDelivered(const QString& path, QString* error)
+{
+    QFile script(QStringLiteral(":/database/trelby.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("The delivered database script is missing from the program.");
+        return false;
+    }
+    const QByteArray sql = "BEGIN;\n" + script.readAll() + "\nCOMMIT;\n";
+    // Built beside the target and renamed into place, so a failure never leaves a half-made file.
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(temp);
+    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    char* message = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+    const QString why = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(message);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK || !QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        if (error)
+            *error = QStringLiteral("The database file %1 could not be made:\n%2").arg(fileLabel(path), why);
+        return false;
+    }
+    return true;
+}
+
+bool Database::open(const QString& path, QString* error)
+{
+    close();
+    if (const auto problem = check(path)) {
+        if (error)
+            *error = *problem;
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+    if (!db.open()) {
+        if (error)
+            *error = QStringLiteral("The database file %1 cannot be opened:\n%2")
+                         .arg(fileLabel(path), db.lastError().text());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_path.clear();
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+} // namespace quorvik

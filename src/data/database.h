@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvik {
+
+// The one database file of the program and the connection the data sources share.
+class Database final
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Checks the file (see check()) and opens it for reading and writing. On failure the file is left
+    // exactly as it was and error holds a message that names the file.
+    bool open(const QString& path, QString* error);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QSqlDatabase connection() const;
+    QString connectionName() const { return m_name; }
+
+    // The 17 tables and their fields, in field order.
+    static const QStringList& tableNames();
+    static QStringList fieldNames(const QString& table);
+
+    // Why the file cannot serve as the program's database, or nothing when it can. Opens the file
+    // read-only: a file that fails writes nothing (no journal, no schema).
+    static std::optional<QString> check(const QString& path);
+
+    // Makes the delivered database (tables, service details, starter rows) at path, which must not exist.
+    static bool createDelivered(const QString& path, QString* error);
+
+    // Quotes a table or field name for SQL.
+    static QString quoted(const QString& identifier);
+
+private:
+    QString m_name;
+    QString m_path;
+};
+
+} // namespace quorvik

@@ -1,0 +1,173 @@
+#include "data/flexgrid.h"
+
+#include "data/datasource.h"
+
+#include <QHeaderView>
+#include <QLocale>
+
+#include <optional>
+
+namespace quorvik {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+std::optional<double> readNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    double v = QLocale().toDouble(t, &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+// A merge sort of line indices that stays within bounds whatever the comparison answers, since a
+// comparison that mixes numbers and text is not a strict order.
+template <typename Less> void mergeSort(std::vector<int>& items, Less less)
+{
+    std::vector<int> buffer(items.size());
+    for (size_t width = 1; width < items.size(); width *= 2) {
+        for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            const size_t mid = std::min(lo + width, items.size());
+            const size_t hi = std::min(lo + 2 * width, items.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                buffer[k++] = less(items[j], items[i]) ? items[j++] : items[i++];
+            while (i < mid)
+                buffer[k++] = items[i++];
+            while (j < hi)
+                buffer[k++] = items[j++];
+        }
+        items.swap(buffer);
+    }
+}
+
+} // namespace
+
+FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(true);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setMinimumSectionSize(fontMetrics().height() / 2);
+    verticalHeader()->setFixedWidth(20);
+}
+
+void FlexGrid::setDataSource(DataSource* source)
+{
+    auto* old = m_model;
+    m_model = new RowLinesModel(source, {}, this);
+    setModel(m_model);
+    delete old;
+}
+
+int FlexGrid::rows()
+{
+    if (!m_model)
+        return 1;
+    m_model->fetchAll();
+    return m_model->rowCount() + 1;
+}
+
+int FlexGrid::cols() const
+{
+    return m_model ? m_model->columnCount() + 1 : 1;
+}
+
+QString FlexGrid::textMatrix(int row, int col) const
+{
+    if (!m_model || col <= 0)
+        return {};
+    if (row == 0)
+        return m_model->headerData(col - 1, Qt::Horizontal, Qt::DisplayRole).toString();
+    return m_model->cellText(row - 1, col - 1);
+}
+
+bool FlexGrid::setTextMatrix(int row, int col, const QString& text)
+{
+    return m_model && m_model->setExtraText(row - 1, col - 1, text);
+}
+
+int FlexGrid::addColumn()
+{
+    if (!m_model)
+        return -1;
+    return m_model->appendColumn() + 1;
+}
+
+void FlexGrid::setColWidth(int col, int twips)
+{
+    const int pixels = std::max(0, twips / kTwipsPerPixel);
+    if (col == 0) {
+        verticalHeader()->setFixedWidth(pixels);
+        verticalHeader()->setVisible(pixels > 0);
+        return;
+    }
+    setColumnHidden(col - 1, pixels == 0);
+    if (pixels > 0)
+        setColumnWidth(col - 1, pixels);
+}
+
+int FlexGrid::colWidth(int col) const
+{
+    if (col == 0)
+        return verticalHeader()->isVisible() ? verticalHeader()->width() * kTwipsPerPixel : 0;
+    if (isColumnHidden(col - 1))
+        return 0;
+    return columnWidth(col - 1) * kTwipsPerPixel;
+}
+
+void FlexGrid::setCol(int col)
+{
+    m_col = col;
+}
+
+void FlexGrid::sortNumericAscending()
+{
+    sortBy(true);
+}
+
+void FlexGrid::sortGenericAscending()
+{
+    sortBy(false);
+}
+
+void FlexGrid::sortBy(bool numeric)
+{
+    if (!m_model || m_col < 1 || m_col >= cols())
+        return;
+    const QStringList texts = m_model->columnTexts(m_col - 1);
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& t : texts)
+        numbers.push_back(readNumber(t));
+    std::vector<int> order(static_cast<size_t>(texts.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    if (numeric) {
+        mergeSort(order, [&](int a, int b) {
+            return numbers[static_cast<size_t>(a)].value_or(0.0) < numbers[static_cast<size_t>(b)].value_or(0.0);
+        });
+    } else {
+        mergeSort(order, [&](int a, int b) {
+            const auto& na = numbers[static_cast<size_t>(a)];
+            const auto& nb = numbers[static_cast<size_t>(b)];
+            if (na && nb)
+                return *na < *nb;
+            return QString::compare(texts.at(a), texts.at(b), Qt::CaseInsensitive) < 0;
+        });
+    }
+    m_model->reorder(order);
+}
+
+} // namespace quorvik

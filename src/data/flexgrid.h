@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/rowlinesmodel.h"
+
+#include <QTableView>
+
+namespace quorvik {
+
+class DataSource;
+
+// A read-only grid bound to a data source: a fixed column 0 (the vertical header), a fixed header row 0
+// carrying the field names (the horizontal header), one line per row and one column per field in field
+// order. Rows and columns are addressed as on the grid itself: row 0 is the header, column 0 the fixed one.
+// Widths are in twips (15 to a pixel). Sorting reorders only this grid's own lines.
+class FlexGrid final : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit FlexGrid(QWidget* parent = nullptr);
+
+    void setDataSource(DataSource* source);
+    RowLinesModel* linesModel() const { return m_model; }
+
+    int rows();
+    int cols() const;
+    QString textMatrix(int row, int col) const;
+    bool setTextMatrix(int row, int col, const QString& text);
+
+    // Appends a column at the right end and returns its number.
+    int addColumn();
+    void setColWidth(int col, int twips);
+    int colWidth(int col) const;
+    void setCol(int col);
+    int col() const { return m_col; }
+
+    // Sorts the data rows on the current column: numerically ascending (a cell that is no number counts
+    // as 0), or generically: as numbers when both cells read as numbers, else as text without regard to case.
+    void sortNumericAscending();
+    void sortGenericAscending();
+
+private:
+    void sortBy(bool numeric);
+
+    RowLinesModel* m_model = nullptr;
+    int m_col = 1;
+};
+
+} // namespace quorvik

@@ -1,0 +1,16 @@
+#include "main/mainwindow/mainwindow.h"
+
+#include "app/services.h"
+
+namespace quorvik {
+
+MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quorvik"));
+    resize(9885 / 15, 6780 / 15);
+}
+
+MainWindow::~MainWindow() = default;
+
+} // namespace quorvik

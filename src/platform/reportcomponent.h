@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace quorvik {
+
+class MessageService;
+
+// The report component: a window names a template file and runs it; the report opens in a preview
+// window titled "Print Preview" from which the user prints or saves a PDF.
+class ReportComponent final : public QObject
+{
+    Q_OBJECT
+public:
+    ReportComponent(MessageService& messages, const QString& databasePath, QWidget* owner);
+    ~ReportComponent() override;
+
+    void setReportFileName(const QString& path) { m_reportFile = path; }
+    QString reportFileName() const { return m_reportFile; }
+
+    // A record selection for the next run: the rowid of the one row of the template's table to print.
+    // Cleared by every run.
+    void setSelectedRow(qint64 rowid) { m_selectedRow = rowid; }
+
+    // Action 1 runs the report. A missing or broken template shows a warning naming the file.
+    void setAction(int action);
+    bool run();
+
+private:
+    MessageService& m_messages;
+    QString m_databasePath;
+    QWidget* m_owner;
+    QString m_reportFile;
+    qint64 m_selectedRow = 0;
+};
+
+} // namespace quorvik

@@ -1,0 +1,112 @@
+#include "data/amounttext.h"
+#include "data/datetext.h"
+#include "data/keyfilter.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvik;
+
+namespace {
+
+struct AmountCase
+{
+    const char* in;
+    const char* out;
+};
+
+class AmountTextUs : public ::testing::TestWithParam<AmountCase>
+{
+};
+
+TEST_P(AmountTextUs, RewritesWithTwoDecimals)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(amountText(QString::fromUtf8(GetParam().in), us).toStdString(), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmountTextUs,
+                         ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"},
+                                           AmountCase{"12.345", "12.35"}, AmountCase{"0.005", "0.01"},
+                                           AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
+                                           AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"},
+                                           AmountCase{"-0.001", "0.00"}, AmountCase{"1,234.5", "1234.50"},
+                                           AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
+                                           AmountCase{"1234567.891", "1234567.89"},
+                                           AmountCase{"Ask the client", "Ask the client"},
+                                           AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
+
+TEST(AmountText, UsesTheLocaleDecimalSeparator)
+{
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(amountText(QStringLiteral("150"), de), QStringLiteral("150,00"));
+    EXPECT_EQ(amountText(QStringLiteral("12,346"), de), QStringLiteral("12,35"));
+    EXPECT_EQ(formatAmount(-25.5, de), QStringLiteral("-25,50"));
+    EXPECT_EQ(plainNumber(-25.5, de), QStringLiteral("-25,5"));
+}
+
+TEST(AmountText, PlainNumberDropsTrailingZeros)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(plainNumber(100.0, us), QStringLiteral("100"));
+    EXPECT_EQ(plainNumber(150.0 - 175.0, us), QStringLiteral("-25"));
+    EXPECT_EQ(plainNumber(0.1 + 0.2, us), QStringLiteral("0.3"));
+}
+
+TEST(KeyFilter, PassesBackspacePeriodSlashAndDigitsOnly)
+{
+    for (int code = 0; code < 256; ++code) {
+        const bool expected = code == 8 || (code >= '.' && code <= '9');
+        EXPECT_EQ(keyPasses(code), expected) << code;
+    }
+}
+
+TEST(KeyFilter, CharacterCodesOfKeys)
+{
+    EXPECT_EQ(characterCode(Qt::Key_Backspace, QString()), 8);
+    EXPECT_EQ(characterCode(Qt::Key_A, QStringLiteral("a")), 'a');
+    EXPECT_EQ(characterCode(Qt::Key_Slash, QStringLiteral("/")), '/');
+    EXPECT_EQ(characterCode(Qt::Key_Return, QStringLiteral("\r")), 13);
+    EXPECT_EQ(characterCode(Qt::Key_Left, QString()), -1);
+    EXPECT_EQ(characterCode(Qt::Key_Tab, QStringLiteral("\t")), -1);
+}
+
+struct DateCase
+{
+    const char* typed;
+    const char* stored;
+};
+
+class TypedDate : public ::testing::TestWithParam<DateCase>
+{
+};
+
+TEST_P(TypedDate, IsStoredAsADateWhenItReadsAsOne)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(storeTypedDate(QString::fromUtf8(GetParam().typed), us).toStdString(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedDate,
+                         ::testing::Values(DateCase{"5/14/2005", "2005-05-14"}, DateCase{"12/1/2005", "2005-12-01"},
+                                           DateCase{"2005-05-14", "2005-05-14"}, DateCase{"5/14/05", "2005-05-14"},
+                                           DateCase{"next Tuesday", "next Tuesday"}, DateCase{"13/40/2005", "13/40/2005"},
+                                           DateCase{"", ""}));
+
+TEST(DateText, ShowsStoredDatesInTheShortFormWithAFourDigitYear)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(displayDate(QStringLiteral("2005-05-14"), us), QStringLiteral("5/14/2005"));
+    EXPECT_EQ(displayDate(QStringLiteral("sometime in May"), us), QStringLiteral("sometime in May"));
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(displayDate(QStringLiteral("2005-05-14"), de), QStringLiteral("14.05.2005"));
+    EXPECT_EQ(storeTypedDate(QStringLiteral("14.05.2005"), de), QStringLiteral("2005-05-14"));
+}
+
+TEST(DateText, DayNumbersCountFromTheLastDaysOf1899)
+{
+    EXPECT_EQ(dayNumber(QDate(1899, 12, 30)), 0);
+    EXPECT_EQ(dayNumber(QDate(1900, 1, 1)), 2);
+    EXPECT_EQ(dayNumber(QDate(2005, 5, 14)), 38486);
+}
+
+} // namespace
