@@ -38,18 +38,11 @@ CREATE TABLE "Patterns" (
     "Lure" TEXT, "Lure Color" TEXT, "Best Depth" TEXT, "Pattern" TEXT, "Remarks" TEXT);
 CREATE TABLE "Diary" ("Date" TEXT, "Subject" TEXT, "Page" TEXT);
 
--- SQLite counts rows through the smallest index; a narrow one keeps every count instant.
+-- SQLite counts rows through the smallest index; a narrow one keeps every count instant
+-- (the one-field reference tables are as narrow as an index already).
 CREATE INDEX "Booking count" ON "Booking" ("Date");
 CREATE INDEX "Phone count" ON "Phone" ("State");
 CREATE INDEX "Guide Info count" ON "Guide Info" ("State");
-CREATE INDEX "Lakes Fished count" ON "Lakes Fished" ("Lake");
-CREATE INDEX "Marinas count" ON "Marinas" ("Ramps");
-CREATE INDEX "Trip Type count" ON "Trip Type" ("Trip Type");
-CREATE INDEX "Trip Rates count" ON "Trip Rates" ("Trip Rates");
-CREATE INDEX "Deposits count" ON "Deposits" ("Deposits");
-CREATE INDEX "Species count" ON "Species" ("Fish");
-CREATE INDEX "Lures count" ON "Lures" ("Bait");
-CREATE INDEX "Lure Color count" ON "Lure Color" ("Color");
 CREATE INDEX "Reminder count" ON "Reminder" ("Date");
 CREATE INDEX "Rods count" ON "Rods" ("Reel Type");
 CREATE INDEX "Boat count" ON "Boat" ("Serial");

@@ -121,7 +121,7 @@ void FlexGrid::setColWidth(int col, int twips)
 int FlexGrid::colWidth(int col) const
 {
     if (col == 0)
-        return verticalHeader()->isVisible() ? verticalHeader()->width() * kTwipsPerPixel : 0;
+        return verticalHeader()->isHidden() ? 0 : verticalHeader()->width() * kTwipsPerPixel;
     if (isColumnHidden(col - 1))
         return 0;
     return columnWidth(col - 1) * kTwipsPerPixel;

@@ -1,6 +1,7 @@
 #include "data/amounttext.h"
 #include "data/datetext.h"
 #include "data/keyfilter.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ struct AmountCase
     const char* in;
     const char* out;
 };
+
+void PrintTo(const AmountCase& c, std::ostream* os)
+{
+    *os << '"' << c.in << '"';
+}
 
 class AmountTextUs : public ::testing::TestWithParam<AmountCase>
 {
@@ -75,6 +81,11 @@ struct DateCase
     const char* typed;
     const char* stored;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << '"' << c.typed << '"';
+}
 
 class TypedDate : public ::testing::TestWithParam<DateCase>
 {

@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/database.h"
+#include "qtprinters.h"
 #include "scriptedmessages.h"
 
 #include <QString>
