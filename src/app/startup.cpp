@@ -4,7 +4,7 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/programfolder.h"
-#include "main/mainwindow/mainwindow.h"
+#include "app/windowfactories.h"
 #include "platform/messages.h"
 
 namespace quorvik {
@@ -12,7 +12,14 @@ namespace quorvik {
 void registerWindows(Services& services)
 {
     services.windows.setServices(&services);
-    services.windows.registerFactory(QStringLiteral("frmMain"), [](Services& s) { return new MainWindow(s); });
+    WindowRegistry& w = services.windows;
+    w.registerFactory(QStringLiteral("frmMain"), makeMainWindow);
+    w.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
+    w.registerFactory(QStringLiteral("frmAddcontact"), makeContactEditor);
+    w.registerFactory(QStringLiteral("frmAddtrip"), makeTripSummary);
+    w.registerFactory(QStringLiteral("frmReminder"), makeReminderList);
+    w.registerFactory(QStringLiteral("frmAddreminder"), makeReminderEditor);
+    w.registerFactory(QStringLiteral("frmCalendar"), makeCalendar);
 }
 
 bool startProgram(Services& services)

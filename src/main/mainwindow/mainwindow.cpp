@@ -1,6 +1,7 @@
 #include "main/mainwindow/mainwindow.h"
 
 #include "app/services.h"
+#include "app/windowfactories.h"
 
 namespace quorvik {
 
@@ -12,5 +13,10 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
 }
 
 MainWindow::~MainWindow() = default;
+
+QWidget* makeMainWindow(Services& services)
+{
+    return new MainWindow(services);
+}
 
 } // namespace quorvik

@@ -1,0 +1,19 @@
+#pragma once
+
+class QWidget;
+
+namespace quorvik {
+
+struct Services;
+
+// One factory per window of the program; each lives beside its window. A factory that returns nullptr
+// leaves the window out (the commands that open it do nothing).
+QWidget* makeMainWindow(Services& services);      // frmMain
+QWidget* makeBookingEditor(Services& services);   // frmBooking
+QWidget* makeContactEditor(Services& services);   // frmAddcontact
+QWidget* makeTripSummary(Services& services);     // frmAddtrip
+QWidget* makeReminderList(Services& services);    // frmReminder
+QWidget* makeReminderEditor(Services& services);  // frmAddreminder
+QWidget* makeCalendar(Services& services);        // frmCalendar
+
+} // namespace quorvik

@@ -1,0 +1,10 @@
+#include "app/windowfactories.h"
+
+namespace quorvik {
+
+QWidget* makeContactEditor(Services&)
+{
+    return nullptr;
+}
+
+} // namespace quorvik
