@@ -1,6 +1,7 @@
 #include "data/flexgrid.h"
 
 #include "data/datasource.h"
+#include "data/datetext.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -140,6 +141,31 @@ void FlexGrid::sortNumericAscending()
 void FlexGrid::sortGenericAscending()
 {
     sortBy(false);
+}
+
+int FlexGrid::sortByDate(int dateCol)
+{
+    if (!m_model || dateCol < 1 || dateCol >= cols())
+        return 1;
+    const int added = addColumn();
+    setColWidth(added, 0);
+    // Stored dates are read directly; other texts as the system reads the text the grid shows.
+    const QStringList stored = m_model->columnTexts(dateCol - 1, true);
+    std::vector<QString> days;
+    days.reserve(static_cast<size_t>(stored.size()));
+    for (int line = 0; line < stored.size(); ++line) {
+        auto date = storedDate(stored.at(line));
+        if (!date)
+            date = readDate(m_model->cellText(line, dateCol - 1));
+        if (!date)
+            return line + 1;
+        days.push_back(QString::number(dayNumber(*date)));
+    }
+    for (int line = 0; line < static_cast<int>(days.size()); ++line)
+        m_model->setExtraText(line, added - 1, days[static_cast<size_t>(line)]);
+    setCol(added);
+    sortNumericAscending();
+    return 0;
 }
 
 void FlexGrid::sortBy(bool numeric)

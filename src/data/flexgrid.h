@@ -38,6 +38,11 @@ public:
     void sortNumericAscending();
     void sortGenericAscending();
 
+    // The date sort: appends a column of width 0, writes into it the day number of each row's date in
+    // dateCol, makes it the current column and sorts numerically. Returns 0 on success, else the first
+    // row whose text does not read as a date; the lines then keep their order (the appended column stays).
+    int sortByDate(int dateCol);
+
 private:
     void sortBy(bool numeric);
 

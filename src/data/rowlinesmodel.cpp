@@ -194,7 +194,7 @@ QString RowLinesModel::cellText(int line, int column) const
     return shown(column, it->value(column));
 }
 
-QStringList RowLinesModel::columnTexts(int column)
+QStringList RowLinesModel::columnTexts(int column, bool asStored)
 {
     fetchAll();
     QStringList texts;
@@ -213,7 +213,7 @@ QStringList RowLinesModel::columnTexts(int column)
             values.insert(q.value(0).toLongLong(), q.value(1).toString());
     }
     for (const Line& l : m_lines)
-        texts << shown(column, values.value(l.rowid));
+        texts << (asStored ? values.value(l.rowid) : shown(column, values.value(l.rowid)));
     return texts;
 }
 

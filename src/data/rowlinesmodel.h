@@ -43,8 +43,8 @@ public:
 
     // A cell's text as shown (dates in the short form).
     QString cellText(int line, int column) const;
-    // Every line's text of one column, all lines fetched.
-    QStringList columnTexts(int column);
+    // Every line's text of one column, all lines fetched: as shown, or as stored.
+    QStringList columnTexts(int column, bool asStored = false);
 
     int appendColumn();
     bool setExtraText(int line, int column, const QString& text);

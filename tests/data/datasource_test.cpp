@@ -1,6 +1,7 @@
 #include "data/datacombo.h"
 #include "data/datalist.h"
 #include "data/datasource.h"
+#include "data/datetext.h"
 #include "data/flexgrid.h"
 #include "testenv.h"
 
@@ -553,6 +554,53 @@ TEST(DropDown, RefillsWhenItsRowSourceIsRefreshed)
     species.refresh();
     EXPECT_EQ(combo->count(), before + 1);
     EXPECT_EQ(combo->itemText(before), QStringLiteral("Muskie"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Grid, DateSortOrdersByTheDateValueAcrossYearsAndAppendsAHiddenColumn)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Reminder"));
+    for (const char* date : {"2005-12-01", "2005-01-05", "2004-03-03", "2005-03-03"})
+        env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('%1', 'x')").arg(QLatin1String(date)));
+    QWidget window;
+    DataSource data(env.database, QStringLiteral("Reminder"), &window);
+    ASSERT_TRUE(data.open());
+    auto* grid = new FlexGrid(&window);
+    grid->setDataSource(&data);
+    const int colsBefore = grid->cols();
+    EXPECT_EQ(grid->sortByDate(1), 0);
+    QStringList order;
+    for (int r = 1; r < grid->rows(); ++r)
+        order << grid->textMatrix(r, 1);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("3/3/2004"), QStringLiteral("1/5/2005"), QStringLiteral("3/3/2005"),
+                                  QStringLiteral("12/1/2005")}));
+    EXPECT_EQ(grid->cols(), colsBefore + 1);
+    EXPECT_EQ(grid->colWidth(colsBefore), 0);
+    EXPECT_EQ(grid->textMatrix(1, colsBefore), QString::number(dayNumber(QDate(2004, 3, 3))));
+    // A second press keeps the order and appends one more hidden column.
+    EXPECT_EQ(grid->sortByDate(1), 0);
+    EXPECT_EQ(grid->cols(), colsBefore + 2);
+    EXPECT_EQ(grid->textMatrix(1, 1), QStringLiteral("3/3/2004"));
+}
+
+TEST(Grid, DateSortStopsAtATextThatIsNoDateAndKeepsTheOrder)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Reminder"));
+    for (const char* date : {"2005-12-01", "", "2005-01-05"})
+        env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('%1', 'x')").arg(QLatin1String(date)));
+    QWidget window;
+    DataSource data(env.database, QStringLiteral("Reminder"), &window);
+    ASSERT_TRUE(data.open());
+    auto* grid = new FlexGrid(&window);
+    grid->setDataSource(&data);
+    EXPECT_EQ(grid->sortByDate(1), 2);
+    EXPECT_EQ(grid->textMatrix(1, 1), QStringLiteral("12/1/2005"));
+    EXPECT_EQ(grid->textMatrix(3, 1), QStringLiteral("1/5/2005"));
 }
 
 } // namespace
