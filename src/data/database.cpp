@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -262,6 +263,34 @@ void Database::close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_path.clear();
+    m_counts.clear();
+}
+
+int Database::rowCount(const QString& table)
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        return -1;
+    const QVariant handle = db.driver()->handle();
+    sqlite3* raw = (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+                       ? *static_cast<sqlite3* const*>(handle.constData())
+                       : nullptr;
+    qint64 changes = -1;
+    unsigned int version = 0;
+    if (raw) {
+        changes = sqlite3_total_changes64(raw);
+        sqlite3_file_control(raw, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        const auto it = m_counts.constFind(table);
+        if (it != m_counts.constEnd() && it->changes == changes && it->version == version)
+            return it->rows;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoted(table))) || !q.next())
+        return -1;
+    const int rows = q.value(0).toInt();
+    if (raw)
+        m_counts.insert(table, {rows, changes, version});
+    return rows;
 }
 
 bool Database::isOpen() const

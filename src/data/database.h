@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ public:
     QSqlDatabase connection() const;
     QString connectionName() const { return m_name; }
 
+    // The rows a table holds now, exact; -1 on failure. A count is kept until the file changes, so
+    // counting the same table again costs nothing.
+    int rowCount(const QString& table);
+
     // The 17 tables and their fields, in field order.
     static const QStringList& tableNames();
     static QStringList fieldNames(const QString& table);
@@ -41,8 +46,15 @@ public:
     static QString quoted(const QString& identifier);
 
 private:
+    struct Count
+    {
+        int rows = -1;
+        qint64 changes = -1;
+        unsigned int version = 0;
+    };
     QString m_name;
     QString m_path;
+    QHash<QString, Count> m_counts;
 };
 
 } // namespace quorvik

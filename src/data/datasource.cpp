@@ -40,6 +40,13 @@ bool DataSource::open()
     m_fields.clear();
     while (q.next())
         m_fields << q.value(0).toString();
+    QStringList quotedFields;
+    for (const QString& field : std::as_const(m_fields))
+        quotedFields << Database::quoted(field);
+    m_columnList = quotedFields.join(QStringLiteral(", "));
+    m_nextQuery.reset();
+    m_previousQuery.reset();
+    m_rowQuery.reset();
     if (m_fields.isEmpty())
         return fail(QStringLiteral("The table \"%1\" does not exist.").arg(m_table));
     m_open = true;
@@ -73,40 +80,60 @@ void DataSource::close()
     }
     m_open = false;
     m_bindings.clear();
+    m_nextQuery.reset();
+    m_previousQuery.reset();
+    m_rowQuery.reset();
+}
+
+QSqlQuery& DataSource::statement(std::unique_ptr<QSqlQuery>& slot, const QString& sql)
+{
+    if (!slot) {
+        slot = std::make_unique<QSqlQuery>(m_db.connection());
+        slot->setForwardOnly(true);
+        slot->prepare(sql);
+    }
+    return *slot;
+}
+
+// Runs a prepared row query with one bound rowid; a row found becomes the current row.
+bool DataSource::readRow(QSqlQuery& query, Bookmark rowid, bool* found)
+{
+    *found = false;
+    query.addBindValue(rowid);
+    if (!query.exec())
+        return fail(query.lastError().text());
+    if (query.next()) {
+        *found = true;
+        m_values.clear();
+        for (int i = 0; i < m_fields.size(); ++i)
+            m_values << query.value(i + 1).toString();
+        m_rowid = query.value(0).toLongLong();
+        m_bof = m_eof = m_deleted = false;
+    }
+    query.finish();
+    return true;
 }
 
 bool DataSource::loadRow(Bookmark rowid)
 {
-    QSqlQuery q(m_db.connection());
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
-    q.addBindValue(rowid);
-    if (!q.exec())
-        return fail(q.lastError().text());
-    if (!q.next())
-        return fail(QStringLiteral("The row no longer exists."));
-    m_values.clear();
-    for (int i = 0; i < m_fields.size(); ++i)
-        m_values << q.value(i).toString();
-    m_rowid = rowid;
-    m_bof = m_eof = m_deleted = false;
-    return true;
+    bool found = false;
+    QSqlQuery& q = statement(m_rowQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
+                                             .arg(m_columnList, Database::quoted(m_table)));
+    if (!readRow(q, rowid, &found))
+        return false;
+    return found || fail(QStringLiteral("The row no longer exists."));
 }
 
 // Finds the first row after (forward) or before "from"; *found says whether there was one.
 bool DataSource::seek(bool forward, Bookmark from, bool* found)
 {
-    *found = false;
-    QSqlQuery q(m_db.connection());
-    q.prepare(QStringLiteral("SELECT rowid FROM %1 WHERE rowid %2 ? ORDER BY rowid %3 LIMIT 1")
-                  .arg(Database::quoted(m_table), forward ? QStringLiteral(">") : QStringLiteral("<"),
-                       forward ? QStringLiteral("ASC") : QStringLiteral("DESC")));
-    q.addBindValue(from);
-    if (!q.exec())
-        return fail(q.lastError().text());
-    if (!q.next())
-        return true;
-    *found = true;
-    return loadRow(q.value(0).toLongLong());
+    QSqlQuery& q = forward ? statement(m_nextQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid > ? "
+                                                                   "ORDER BY rowid ASC LIMIT 1")
+                                                        .arg(m_columnList, Database::quoted(m_table)))
+                           : statement(m_previousQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid < ? "
+                                                                       "ORDER BY rowid DESC LIMIT 1")
+                                                            .arg(m_columnList, Database::quoted(m_table)));
+    return readRow(q, from, found);
 }
 
 // Before the current row is left: drops a pending row, writes boxes changed while nothing was pending.
@@ -263,10 +290,7 @@ bool DataSource::refresh()
 
 int DataSource::recordCount() const
 {
-    QSqlQuery q(m_db.connection());
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(Database::quoted(m_table))) || !q.next())
-        return -1;
-    return q.value(0).toInt();
+    return m_db.rowCount(m_table);
 }
 
 bool DataSource::addNew()

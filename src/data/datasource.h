@@ -11,6 +11,7 @@
 #include <vector>
 
 class QWidget;
+class QSqlQuery;
 
 namespace quorvik {
 
@@ -97,6 +98,8 @@ private:
     bool fail(const QString& message);
     bool loadRow(Bookmark rowid);
     bool seek(bool forward, Bookmark from, bool* found);
+    bool readRow(QSqlQuery& query, Bookmark rowid, bool* found);
+    QSqlQuery& statement(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
     void setEmpty();
     bool leaveRow();
     void showRow();
@@ -105,6 +108,7 @@ private:
     Database& m_db;
     QString m_table;
     QStringList m_fields;
+    QString m_columnList;
     bool m_open = false;
 
     // Position: on a row (m_rowid), before the first (BOF), after the last (EOF), or on a deleted row.
@@ -122,6 +126,9 @@ private:
         bool bof = true, eof = true, deleted = false;
     } m_beforePending;
     Bookmark m_lastModified = 0;
+
+    // Prepared once per opening: the next row, the previous row, a row by rowid.
+    std::unique_ptr<QSqlQuery> m_nextQuery, m_previousQuery, m_rowQuery;
 
     std::vector<std::unique_ptr<FieldBinding>> m_bindings;
     QList<QPointer<RowLinesModel>> m_models;

@@ -241,3 +241,25 @@ TEST(StartUp, OpensTheDatabaseAndShowsTheMainWindowTitledQuorvik)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RowCount, IsExactAfterEveryChangeOfTheFile)
+{
+    TestEnv env;
+    const int start = env.database.rowCount(QStringLiteral("Reminder"));
+    EXPECT_EQ(start, env.count(QStringLiteral("Reminder")));
+    env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-01', 'a')"));
+    EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), start + 1);
+    // An update changes no count but must not confuse it.
+    env.exec(QStringLiteral("UPDATE Reminder SET Reminder = 'b'"));
+    EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), start + 1);
+    // A change made through another connection to the file is counted too.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(env.databasePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Reminder", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), 0);
+}
+
+} // namespace
