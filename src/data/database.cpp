@@ -278,8 +278,13 @@ int Database::rowCount(const QString& table)
     qint64 changes = -1;
     unsigned int version = 0;
     if (raw) {
+        // Changes made through this connection, and commits by any other connection to the file.
         changes = sqlite3_total_changes64(raw);
-        sqlite3_file_control(raw, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(raw, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW)
+            version = static_cast<unsigned int>(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
         const auto it = m_counts.constFind(table);
         if (it != m_counts.constEnd() && it->changes == changes && it->version == version)
             return it->rows;
