@@ -12,7 +12,8 @@ int characterCode(int qtKey, const QString& text)
         return 13;
     if (qtKey == Qt::Key_Escape)
         return 27;
-    if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab)
+    // Delete edits the box like the arrows do; some platforms give it the text DEL (127).
+    if (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Backtab || qtKey == Qt::Key_Delete)
         return -1;
     if (text.isEmpty())
         return -1;

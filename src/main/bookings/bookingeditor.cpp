@@ -1,10 +1,502 @@
+#include "main/bookings/bookingeditor.h"
+
+#include "app/services.h"
 #include "app/windowfactories.h"
+#include "data/amounttext.h"
+#include "data/datacombo.h"
+#include "data/keyfilter.h"
+#include "data/statecodes.h"
+#include "main/bookings/editorsupport.h"
+#include "platform/helpdialog.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quorvik {
 
-QWidget* makeBookingEditor(Services&)
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kWhite(255, 255, 255);
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* textBox(const char* name, QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QPlainTextEdit* notesBox(const char* name, QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setTabChangesFocus(true);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return box;
+}
+
+// A date picker that Tab leaves, as every other box; the arrow keys move between day, month and year.
+class DatePicker final : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+};
+
+QDateEdit* datePicker(const char* name, QWidget* parent)
+{
+    auto* picker = new DatePicker(parent);
+    picker->setObjectName(QLatin1String(name));
+    picker->setCalendarPopup(true);
+    return picker;
+}
+
+DataCombo* tableCombo(const char* name, QWidget* parent)
+{
+    auto* combo = new DataCombo(parent);
+    combo->setObjectName(QLatin1String(name));
+    editor::makeTypeable(combo);
+    return combo;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A reference table that feeds a drop-down.
+DataSource* rowSource(Services& services, const char* name, const QString& table, QObject* parent)
+{
+    auto* source = new DataSource(services.database, table, parent);
+    source->setObjectName(QLatin1String(name));
+    return source;
+}
+
+} // namespace
+
+// Eats the next mouse press of the program once armed; disarms itself when none follows at once.
+class PressSwallower final : public QObject
+{
+public:
+    using QObject::QObject;
+    void arm()
+    {
+        if (m_armed)
+            return;
+        m_armed = true;
+        qApp->installEventFilter(this);
+        QTimer::singleShot(0, this, [this] { disarm(); });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (m_armed && event->type() == QEvent::MouseButtonPress) {
+            disarm();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void disarm()
+    {
+        if (!m_armed)
+            return;
+        m_armed = false;
+        qApp->removeEventFilter(this);
+    }
+    bool m_armed = false;
+};
+
+BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("frmBooking"));
+    setWindowTitle(QStringLiteral("Add a new Booking"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+
+    // Client Information
+    auto* client = new QGroupBox(QStringLiteral("Client Information"), this);
+    client->setObjectName(QStringLiteral("Frame1"));
+    auto* clientGrid = new QGridLayout(client);
+    clientGrid->setVerticalSpacing(3);
+    clientGrid->setContentsMargins(6, 4, 6, 4);
+    m_name = textBox("Text2", client);
+    auto* address = textBox("Text3", client);
+    auto* address2 = textBox("Text4", client);
+    auto* city = textBox("Text5", client);
+    m_state = new QComboBox(client);
+    m_state->setObjectName(QStringLiteral("cmbState"));
+    editor::makeTypeable(m_state);
+    m_state->setMaxVisibleItems(15);
+    auto* zip = textBox("Text6", client);
+    auto* home = textBox("Text7", client);
+    auto* work = textBox("Text13", client);
+    auto* mobile = textBox("Text14", client);
+    auto* email = textBox("Text8", client);
+    auto* lodging = textBox("Text9", client);
+    auto* notes = notesBox("Text1", client);
+    const QList<QPair<QString, QWidget*>> clientRows{
+        {QStringLiteral("Full Name:"), m_name}, {QStringLiteral("Address:"), address},
+        {QStringLiteral("Address:"), address2}, {QStringLiteral("City:"), city},
+        {QStringLiteral("State:"), m_state},    {QStringLiteral("Zip Code:"), zip},
+        {QStringLiteral("Home #:"), home},      {QStringLiteral("Work #:"), work},
+        {QStringLiteral("Mobile #:"), mobile},  {QStringLiteral("Email:"), email},
+        {QStringLiteral("Lodging:"), lodging},  {QStringLiteral("Trip Notes:"), notes}};
+    for (int row = 0; row < clientRows.size(); ++row) {
+        auto* label = fieldLabel(clientRows[row].first, client);
+        label->setBuddy(clientRows[row].second);
+        if (row == clientRows.size() - 1)
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        clientGrid->addWidget(label, row, 0);
+        clientGrid->addWidget(clientRows[row].second, row, 1);
+    }
+    m_state->setFixedWidth(70);
+    clientGrid->setAlignment(m_state, Qt::AlignLeft);
+    clientGrid->setRowStretch(clientRows.size() - 1, 1);
+
+    // Trip Information
+    auto* trip = new QGroupBox(QStringLiteral("Trip Information"), this);
+    trip->setObjectName(QStringLiteral("Frame2"));
+    auto* tripGrid = new QGridLayout(trip);
+    tripGrid->setVerticalSpacing(3);
+    tripGrid->setContentsMargins(6, 4, 6, 4);
+    m_tripDate = datePicker("DTPicker1", trip);
+    auto* type = tableCombo("DBCombo4", trip);
+    auto* lake = tableCombo("DBCombo1", trip);
+    auto* meetAt = tableCombo("DBCombo2", trip);
+    const QList<QPair<QString, QWidget*>> tripRows{{QStringLiteral("Trip Date:"), m_tripDate},
+                                                   {QStringLiteral("Type:"), type},
+                                                   {QStringLiteral("Fishing at:"), lake},
+                                                   {QStringLiteral("Meet at:"), meetAt}};
+    for (int row = 0; row < tripRows.size(); ++row) {
+        tripGrid->addWidget(fieldLabel(tripRows[row].first, trip), row, 0);
+        tripGrid->addWidget(tripRows[row].second, row, 1);
+    }
+    tripGrid->setColumnStretch(1, 1);
+
+    // Payment Information
+    auto* payment = new QGroupBox(QStringLiteral("Payment Information"), this);
+    payment->setObjectName(QStringLiteral("Frame3"));
+    auto* payGrid = new QGridLayout(payment);
+    payGrid->setVerticalSpacing(3);
+    payGrid->setContentsMargins(6, 4, 6, 4);
+    payGrid->setHorizontalSpacing(4);
+    m_totalCharge = tableCombo("DBCombo3", payment);
+    m_deposit = tableCombo("DBCombo5", payment);
+    m_balance = textBox("Text12", payment);
+    auto* paidBy = new QComboBox(payment);
+    paidBy->setObjectName(QStringLiteral("Combo2"));
+    editor::makeTypeable(paidBy);
+    paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
+                      QStringLiteral("Credit Card")});
+    m_depositDate = datePicker("DTPicker2", payment);
+    auto* remarks = notesBox("Text11", payment);
+    struct PayRow
+    {
+        QString label;
+        QWidget* box;
+        bool dollar;
+    };
+    const QList<PayRow> payRows{{QStringLiteral("Total Charge:"), m_totalCharge, true},
+                                {QStringLiteral("Deposit Amount:"), m_deposit, true},
+                                {QStringLiteral("Balance Due:"), m_balance, true},
+                                {QStringLiteral("Paid By:"), paidBy, false},
+                                {QStringLiteral("Deposit Received:"), m_depositDate, false},
+                                {QStringLiteral("Remarks:"), remarks, false}};
+    for (int row = 0; row < payRows.size(); ++row) {
+        auto* label = fieldLabel(payRows[row].label, payment);
+        if (payRows[row].box == remarks)
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        payGrid->addWidget(label, row, 0);
+        if (payRows[row].dollar)
+            payGrid->addWidget(new QLabel(QStringLiteral("$"), payment), row, 1);
+        payGrid->addWidget(payRows[row].box, row, 2);
+    }
+    payGrid->setColumnStretch(2, 1);
+    payGrid->setRowStretch(payRows.size() - 1, 1);
+
+    auto* help = button("cmdHelp", QStringLiteral("&Help"), this);
+    auto* cancelButton = button("cmdCancel", QStringLiteral("&Cancel"), this);
+    auto* ok = button("cmdOK", QStringLiteral("&Save"), this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(help);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(ok);
+    auto* right = new QVBoxLayout;
+    right->addWidget(trip);
+    right->addWidget(payment, 1);
+    right->addLayout(buttons);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->addWidget(client, 1);
+    layout->addLayout(right, 1);
+
+    const QList<QWidget*> tabOrder{m_name,  address, address2,      city,      m_state,   zip,        home,
+                                   work,    mobile,  email,         lodging,   notes,     m_tripDate, type,
+                                   lake,    meetAt,  m_totalCharge, m_deposit, m_balance, paidBy,     m_depositDate,
+                                   remarks, help,    cancelButton,  ok};
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // Load: the state codes. Then the data sources open.
+    m_state->addItems(stateCodes());
+
+    m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
+    m_data1->setObjectName(QStringLiteral("Data1"));
+    auto* data2 = rowSource(services, "Data2", QStringLiteral("Lakes Fished"), this);
+    auto* data3 = rowSource(services, "Data3", QStringLiteral("Marinas"), this);
+    auto* data4 = rowSource(services, "Data4", QStringLiteral("Trip Rates"), this);
+    auto* data5 = rowSource(services, "Data5", QStringLiteral("Trip Type"), this);
+    auto* data6 = rowSource(services, "Data6", QStringLiteral("Deposits"), this);
+
+    lake->setInitialText(QStringLiteral("Select Lake or River"));
+    meetAt->setInitialText(QStringLiteral("Select location"));
+    for (DataSource* source : {data2, data3, data4, data5, data6})
+        source->open();
+    lake->setRowSource(data2, QStringLiteral("Lake"));
+    meetAt->setRowSource(data3, QStringLiteral("Ramps"));
+    m_totalCharge->setRowSource(data4, QStringLiteral("Trip Rates"), QStringLiteral("Trip Rates"));
+    type->setRowSource(data5, QStringLiteral("Trip Type"));
+    m_deposit->setRowSource(data6, QStringLiteral("Deposits"));
+
+    const QList<QPair<QWidget*, QString>> bound{{m_name, QStringLiteral("Name")},
+                                                {address, QStringLiteral("Address")},
+                                                {address2, QStringLiteral("Address2")},
+                                                {city, QStringLiteral("City")},
+                                                {m_state, QStringLiteral("State")},
+                                                {zip, QStringLiteral("ZipCode")},
+                                                {home, QStringLiteral("Telephone")},
+                                                {work, QStringLiteral("Work Phone")},
+                                                {mobile, QStringLiteral("Cell Phone")},
+                                                {email, QStringLiteral("Email")},
+                                                {lodging, QStringLiteral("Lodging")},
+                                                {notes, QStringLiteral("Notes")},
+                                                {m_tripDate, QStringLiteral("Date")},
+                                                {type, QStringLiteral("Type")},
+                                                {lake, QStringLiteral("Lake")},
+                                                {meetAt, QStringLiteral("Meet At")},
+                                                {m_totalCharge, QStringLiteral("Total Charge")},
+                                                {m_deposit, QStringLiteral("Deposit Amount")},
+                                                {m_balance, QStringLiteral("Balance Due")},
+                                                {paidBy, QStringLiteral("Paid By")},
+                                                {m_depositDate, QStringLiteral("Deposit Received")},
+                                                {remarks, QStringLiteral("Billing Notes")}};
+    for (const auto& [control, field] : bound)
+        m_data1->bind(control, field);
+    m_data1->open();
+
+    // The money boxes and Balance Due. Keys reach an editable combo box itself when it has the focus and
+    // its line edit when sent there directly; both are watched.
+    for (QComboBox* box : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)}) {
+        box->installEventFilter(this);
+        box->lineEdit()->installEventFilter(this);
+    }
+    m_balance->installEventFilter(this);
+
+    connect(ok, &QPushButton::clicked, this, &BookingEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &BookingEditor::cancel);
+    connect(help, &QPushButton::clicked, this, &BookingEditor::showHelp);
+
+    editor::placeCentred(this, 8160, 6255);
+}
+
+BookingEditor::~BookingEditor() = default;
+
+bool BookingEditor::startNew(const QDate& day)
+{
+    if (m_data1->isPending())
+        return false;
+    if (!m_data1->addNew())
+        return false;
+    m_tripDate->setDate(day);
+    m_depositDate->setDate(day);
+    return true;
+}
+
+bool BookingEditor::startEdit(Bookmark bookmark)
+{
+    if (m_data1->isPending())
+        return false;
+    setWindowTitle(QStringLiteral("Editing this Booking"));
+    return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+QComboBox* BookingEditor::moneyBoxOf(QObject* watched) const
+{
+    for (QComboBox* box : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)})
+        if (watched == box || watched == box->lineEdit())
+            return box;
     return nullptr;
+}
+
+bool BookingEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (QComboBox* box = moneyBoxOf(watched)) {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const int code = characterCode(key->key(), key->text());
+            if (code < 0 || keyPasses(code))
+                return false;
+            return refuseKey(box);
+        }
+        if (event->type() == QEvent::FocusOut && watched == box && !m_busy) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            // Another window or the drop-down list taking the focus does not leave the box.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                leaveMoneyBox(box, reason);
+        }
+        return false;
+    }
+    if (watched == m_balance && event->type() == QEvent::FocusIn && !m_busy) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            computeBalance(reason);
+    }
+    return false;
+}
+
+void BookingEditor::paintMoneyBox(QComboBox* box, const QColor& colour)
+{
+    QPalette palette = box->lineEdit()->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->lineEdit()->setPalette(palette);
+    QPalette boxPalette = box->palette();
+    boxPalette.setColor(QPalette::Base, colour);
+    box->setPalette(boxPalette);
+}
+
+// The focus change that showed a message came from a mouse press: that press is not passed on, so the
+// clicked control is neither pressed nor focused behind the message.
+void BookingEditor::swallowNextPress()
+{
+    if (!m_swallower)
+        m_swallower = new PressSwallower(this);
+    m_swallower->arm();
+}
+
+bool BookingEditor::refuseKey(QComboBox* box)
+{
+    QScopedValueRollback busy(m_busy, true);
+    m_services.messages.warning(this, box == m_totalCharge
+                                          ? QStringLiteral("Please enter the Total Charge in a Dollar Amount.")
+                                          : QStringLiteral("Please enter the Deposit Received in a Dollar Amount."));
+    box->setFocus(Qt::OtherFocusReason);
+    paintMoneyBox(box, kYellow);
+    box->setEditText(QStringLiteral("0"));
+    return true; // the key is dropped
+}
+
+void BookingEditor::leaveMoneyBox(QComboBox* box, Qt::FocusReason reason)
+{
+    QScopedValueRollback busy(m_busy, true);
+    const QString text = box->currentText();
+    if (!text.isEmpty()) {
+        paintMoneyBox(box, kWhite);
+        // A text with a slash, such as 3/4, is left as typed.
+        if (!text.contains(QLatin1Char('/'))) {
+            const QString amount = amountText(text);
+            if (amount != text)
+                box->setEditText(amount);
+        }
+        return;
+    }
+    m_services.messages.warning(this, box == m_totalCharge ? QStringLiteral("Please enter the cost for the Trip")
+                                                           : QStringLiteral("Please enter a Deposit amount."));
+    paintMoneyBox(box, kYellow);
+    box->setEditText(QStringLiteral("0"));
+    box->setFocus(Qt::OtherFocusReason);
+    if (reason == Qt::MouseFocusReason)
+        swallowNextPress();
+}
+
+void BookingEditor::computeBalance(Qt::FocusReason reason)
+{
+    QScopedValueRollback busy(m_busy, true);
+    const auto total = readAmount(m_totalCharge->currentText());
+    const auto deposit = readAmount(m_deposit->currentText());
+    const double balance = total && deposit ? *total - *deposit : 0.0;
+    if (total && deposit && std::isfinite(balance)) {
+        m_balance->setText(plainNumber(balance));
+        m_balance->setText(amountText(m_balance->text()));
+        return;
+    }
+    m_services.messages.stop(
+        this, messageLines({QStringLiteral("Make sure that a price is entered in the Total Charge or Deposit Amount "
+                                           "boxes."),
+                            QStringLiteral("They cannot be blank.")}));
+    paintMoneyBox(m_totalCharge, kYellow);
+    m_totalCharge->setFocus(Qt::OtherFocusReason);
+    if (reason == Qt::MouseFocusReason)
+        swallowNextPress();
+}
+
+void BookingEditor::save()
+{
+    if (m_name->text().isEmpty()) {
+        m_services.messages.warning(this, QStringLiteral("Please enter a client name or press Cancel to exit."));
+        m_name->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_data1->update()) {
+        m_services.messages.warning(
+            this, messageLines({QStringLiteral("The booking could not be saved:"), m_data1->lastError(),
+                                QStringLiteral("It is still open here, so nothing is lost.")}));
+        return;
+    }
+    editor::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    close();
+}
+
+void BookingEditor::cancel()
+{
+    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
+        m_services.messages.warning(
+            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
+        return;
+    }
+    close();
+}
+
+void BookingEditor::showHelp()
+{
+    if (m_services.help)
+        m_services.help->showTopic(400, this);
+}
+
+QWidget* makeBookingEditor(Services& services)
+{
+    return new BookingEditor(services);
 }
 
 } // namespace quorvik

@@ -1,10 +1,160 @@
+#include "main/contacts/contacteditor.h"
+
+#include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
+#include "main/bookings/editorsupport.h"
+#include "platform/messages.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace quorvik {
 
-QWidget* makeContactEditor(Services&)
+ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    return nullptr;
+    setObjectName(QStringLiteral("frmAddcontact"));
+    setWindowTitle(QStringLiteral("Contacts Data Entry"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+
+    m_heading = new QLabel(QStringLiteral("Adding a new Contact"));
+    m_heading->setObjectName(QStringLiteral("Label1"));
+    QFont font = m_heading->font();
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    m_heading->setFont(font);
+    QPalette palette = m_heading->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    m_heading->setPalette(palette);
+    QWidget* strip =
+        editor::headerStrip(this, m_heading, QStringLiteral(":/icons/x-office-address-book-32.png"), false);
+
+    m_data1 = new DataSource(services.database, QStringLiteral("Phone"), this);
+    m_data1->setObjectName(QStringLiteral("Data1"));
+
+    struct Box
+    {
+        const char* name;
+        const char* label;
+        const char* field;
+    };
+    const Box boxes[] = {{"Text1", "Name:", "Name"},
+                         {"Text2", "Address:", "Address"},
+                         {"Text3", "City:", "City"},
+                         {"Text4", "State:", "State"},
+                         {"Text5", "Zip Code:", "Zip Code"},
+                         {"Text6", "Home Phone:", "Home Telephone Number"},
+                         {"Text7", "Work Phone:", "Work Telephone Number"},
+                         {"Text8", "Cell Phone:", "Mobile Phone Number"},
+                         {"Text9", "Email:", "Email"},
+                         {"Text10", "Remarks:", "Remarks"}};
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight);
+    form->setVerticalSpacing(5);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    QList<QWidget*> tabOrder;
+    for (const Box& box : boxes) {
+        QWidget* control = nullptr;
+        if (QLatin1String(box.name) == QLatin1String("Text10")) {
+            auto* remarks = new QPlainTextEdit(this);
+            remarks->setTabChangesFocus(true);
+            remarks->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            control = remarks;
+        } else {
+            control = new QLineEdit(this);
+        }
+        control->setObjectName(QLatin1String(box.name));
+        form->addRow(QLatin1String(box.label), control);
+        m_data1->bind(control, QLatin1String(box.field));
+        tabOrder << control;
+    }
+
+    auto* cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
+    cancelButton->setAutoDefault(false);
+    auto* saveButton = new QPushButton(QStringLiteral("&Save"), this);
+    saveButton->setObjectName(QStringLiteral("cmdSave"));
+    saveButton->setAutoDefault(false);
+    tabOrder << cancelButton << saveButton;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 8, 10, 10);
+    body->addLayout(form, 1);
+    body->addSpacing(6);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addLayout(body, 1);
+
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    m_data1->open();
+
+    connect(saveButton, &QPushButton::clicked, this, &ContactEditor::save);
+    connect(cancelButton, &QPushButton::clicked, this, &ContactEditor::cancel);
+
+    editor::placeCentred(this, 4830, 6450);
+    setFixedSize(size());
+}
+
+ContactEditor::~ContactEditor() = default;
+
+bool ContactEditor::startNew()
+{
+    if (m_data1->isPending())
+        return false;
+    return m_data1->addNew();
+}
+
+bool ContactEditor::startEdit(Bookmark bookmark)
+{
+    if (m_data1->isPending())
+        return false;
+    m_heading->setText(QStringLiteral("Editing this Contact"));
+    return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+void ContactEditor::save()
+{
+    if (!m_data1->update()) {
+        m_services.messages.warning(
+            this, messageLines({QStringLiteral("The contact could not be saved:"), m_data1->lastError(),
+                                QStringLiteral("It is still open here, so nothing is lost.")}));
+        return;
+    }
+    if (DataSource* contacts = editor::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
+        QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
+        if (auto* count = main->findChild<QLabel*>(QStringLiteral("Label28")))
+            count->setText(QString::number(contacts->recordCount()) + QStringLiteral(" Contacts are Saved"));
+    }
+    close();
+}
+
+void ContactEditor::cancel()
+{
+    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
+        m_services.messages.warning(
+            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
+        return;
+    }
+    close();
+}
+
+QWidget* makeContactEditor(Services& services)
+{
+    return new ContactEditor(services);
 }
 
 } // namespace quorvik

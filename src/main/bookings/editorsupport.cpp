@@ -1,0 +1,72 @@
+#include "main/bookings/editorsupport.h"
+
+#include "app/services.h"
+#include "app/windowregistry.h"
+#include "data/datasource.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+namespace quorvik::editor {
+
+void placeCentred(QWidget* window, int widthTwips, int heightTwips)
+{
+    window->resize(px(widthTwips), px(heightTwips));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}
+
+void makeTypeable(QComboBox* combo)
+{
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: what is typed is what is stored.
+    combo->setCompleter(nullptr);
+}
+
+QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool pictureFirst)
+{
+    auto* strip = new QWidget(parent);
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 255));
+    strip->setPalette(palette);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(8, 4, 8, 4);
+    auto* image = new QLabel(strip);
+    image->setPixmap(QPixmap(picture));
+    image->setFixedSize(32, 32);
+    text->setParent(strip);
+    text->setWordWrap(true);
+    if (pictureFirst) {
+        layout->addWidget(image, 0, Qt::AlignVCenter);
+        layout->addSpacing(6);
+        layout->addWidget(text, 1);
+    } else {
+        layout->addWidget(text, 1);
+        layout->addWidget(image, 0, Qt::AlignVCenter);
+    }
+    return strip;
+}
+
+DataSource* refreshMainSource(Services& services, const QString& sourceName)
+{
+    QWidget* main = services.windows.find(QStringLiteral("frmMain"));
+    if (!main)
+        return nullptr;
+    auto* source = main->findChild<DataSource*>(sourceName);
+    if (!source)
+        return nullptr;
+    source->refresh();
+    return source;
+}
+
+} // namespace quorvik::editor

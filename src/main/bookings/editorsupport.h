@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QWidget;
+
+namespace quorvik {
+
+struct Services;
+class DataSource;
+
+// Small pieces shared by the booking editor, the trip summary window and the contact editor.
+namespace editor {
+
+// 15 twips are one pixel.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+// Sizes a window to its client area in twips and places it in the middle of the screen.
+void placeCentred(QWidget* window, int widthTwips, int heightTwips);
+
+// A drop-down whose text is the value: the user picks an entry or types any text, which stays as typed.
+void makeTypeable(QComboBox* combo);
+
+// The strip across the top of an editor: a text and a picture at its left or right end.
+QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool pictureFirst);
+
+// Refreshes a data source of the main window when it is loaded; returns the refreshed source or nullptr.
+DataSource* refreshMainSource(Services& services, const QString& sourceName);
+
+} // namespace editor
+} // namespace quorvik
