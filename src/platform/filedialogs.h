@@ -9,11 +9,11 @@ namespace quorvik {
 struct FileDialogRequest
 {
     QString title;
-    QString filter;      // as Qt writes it: "Database (*.mdb);;All files (*)"
-    QString startFolder; // where the dialog opens
-    QString fileName;    // suggested name (save)
-    bool fileMustExist = true;       // open
-    bool askBeforeReplacing = true;  // save
+    QString filter;                 // as Qt writes it: "Database (*.mdb);;All files (*)"
+    QString startFolder;            // where the dialog opens
+    QString fileName;               // suggested name (save)
+    bool fileMustExist = true;      // open
+    bool askBeforeReplacing = true; // save
 };
 
 // Open and save dialogs. Each returns the chosen path, or an empty string when the user cancels.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QWidget;
 
 namespace quorvik {
 
+class HelpWindow;
 class MessageService;
 
 // The help dialog: a help file, a context (topic number) and a command; showHelp() opens the help
@@ -37,11 +39,22 @@ public:
         return showHelp(caller);
     }
 
+    // The help window while it is open (one at a time), else nullptr.
+    HelpWindow* window() const;
+
 private:
+    bool open(const QString& topic, QWidget* caller);
+
     MessageService& m_messages;
     QString m_helpFile;
     int m_context = 0;
     int m_command = 0;
+    QPointer<HelpWindow> m_window;
 };
+
+// Makes F1 in any window of the program open the help file at its contents. F1 is left alone while a
+// modal box or dialog is up, so it never opens help behind a box that blocks it. Returns the event
+// filter, which lives as long as the help dialog.
+QObject* installF1Help(HelpDialog* help);
 
 } // namespace quorvik

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
 namespace quorvik {
 
+class FileDialogService;
 class MessageService;
+class ReportPreview;
 
 // The report component: a window names a template file and runs it; the report opens in a preview
 // window titled "Print Preview" from which the user prints or saves a PDF.
@@ -24,10 +30,17 @@ public:
     // A record selection for the next run: the rowid of the one row of the template's table to print.
     // Cleared by every run.
     void setSelectedRow(qint64 rowid) { m_selectedRow = rowid; }
+    qint64 selectedRow() const { return m_selectedRow; }
+
+    // Where the preview asks for the PDF file's name; without it the real file dialog is used.
+    void setFileDialogs(FileDialogService* files) { m_files = files; }
 
     // Action 1 runs the report. A missing or broken template shows a warning naming the file.
     void setAction(int action);
     bool run();
+
+    // The preview windows still open, the newest last.
+    QList<ReportPreview*> previews() const;
 
 private:
     MessageService& m_messages;
@@ -35,6 +48,9 @@ private:
     QWidget* m_owner;
     QString m_reportFile;
     qint64 m_selectedRow = 0;
+    FileDialogService* m_files = nullptr;
+    std::unique_ptr<FileDialogService> m_ownFiles;
+    QList<QPointer<ReportPreview>> m_previews;
 };
 
 } // namespace quorvik

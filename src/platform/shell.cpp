@@ -41,16 +41,19 @@ bool startCalculator(Shell& shell)
                                             QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
     for (const QString& name : calculators) {
         const QString path = shell.findProgram(name);
-        if (!path.isEmpty())
-            return shell.startDetached(path, {});
+        if (!path.isEmpty() && shell.startDetached(path, {}))
+            return true;
     }
     return false;
 }
 
 bool openWebAddress(Shell& shell, const QString& address)
 {
-    const QUrl url = QUrl::fromUserInput(address.trimmed());
-    if (!url.isValid())
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QUrl url = QUrl::fromUserInput(trimmed);
+    if (!url.isValid() || url.host().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))

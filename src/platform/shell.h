@@ -32,7 +32,8 @@ public:
 QUrl mailtoUrl(const QString& address);
 bool sendMail(Shell& shell, const QString& address);
 
-// Starts the first desktop calculator found; false when none could be started.
+// Starts the first desktop calculator found on PATH (the next one when it will not start); false when none
+// could be started.
 bool startCalculator(Shell& shell);
 
 // Opens a web address; only http and https are opened. False otherwise or when nothing took it.

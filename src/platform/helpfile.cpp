@@ -1,0 +1,108 @@
+#include "platform/helpfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+
+namespace quorvik {
+
+namespace {
+
+QString fileLabel(const QString& path)
+{
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+bool isTopicName(const QString& name)
+{
+    if (name == HelpFile::contentsTopic())
+        return true;
+    static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
+    return number.match(name).hasMatch();
+}
+
+} // namespace
+
+std::optional<HelpFile> HelpFile::load(const QString& path, QString* error)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        *error = QStringLiteral("The help file %1 was not found.").arg(fileLabel(path));
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The help file %1 cannot be read.").arg(fileLabel(path));
+        return std::nullopt;
+    }
+    HelpFile help = fromHtml(QString::fromUtf8(file.readAll()));
+    if (help.m_order.isEmpty()) {
+        *error = QStringLiteral("The help file %1 holds no help topics.").arg(fileLabel(path));
+        return std::nullopt;
+    }
+    return help;
+}
+
+HelpFile HelpFile::fromHtml(const QString& source)
+{
+    HelpFile help;
+    static const QRegularExpression comment(QStringLiteral("<!--.*?-->"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString html = source;
+    html.remove(comment);
+    static const QRegularExpression style(QStringLiteral("<style[^>]*>.*?</style>"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    if (const auto match = style.match(html); match.hasMatch())
+        help.m_style = match.captured(0);
+
+    static const QRegularExpression anchor(QStringLiteral("<a\\s[^>]*\\bname\\s*=\\s*\"([^\"]*)\"[^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bodyEnd(QStringLiteral("</body\\s*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bodyStart(QStringLiteral("<body[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    qsizetype end = html.indexOf(bodyEnd);
+    if (end < 0)
+        end = html.size();
+    const auto body = bodyStart.match(html);
+    const qsizetype begin = body.hasMatch() ? body.capturedEnd() : 0;
+
+    QList<QPair<QString, qsizetype>> starts;
+    auto it = anchor.globalMatch(html, begin);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        if (match.capturedStart() < end && isTopicName(match.captured(1)))
+            starts.append({match.captured(1), match.capturedStart()});
+    }
+    for (int i = 0; i < starts.size(); ++i) {
+        const QString& name = starts.at(i).first;
+        if (help.m_topics.contains(name))
+            continue;
+        const qsizetype from = starts.at(i).second;
+        const qsizetype to = i + 1 < starts.size() ? starts.at(i + 1).second : end;
+        help.m_topics.insert(name, html.mid(from, to - from));
+        help.m_order.append(name);
+    }
+    return help;
+}
+
+QString HelpFile::topicPage(const QString& topic) const
+{
+    const auto it = m_topics.constFind(topic);
+    if (it == m_topics.constEnd())
+        return {};
+    return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(m_style, *it);
+}
+
+QString HelpFile::topicTitle(const QString& topic) const
+{
+    static const QRegularExpression heading(QStringLiteral("<h[1-3][^>]*>(.*?)</h[1-3]>"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const auto match = heading.match(m_topics.value(topic));
+    if (!match.hasMatch())
+        return {};
+    return QTextDocumentFragment::fromHtml(match.captured(1)).toPlainText().simplified();
+}
+
+} // namespace quorvik

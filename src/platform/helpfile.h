@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvik {
+
+// The help file: one HTML document in which each topic begins at an anchor named by its context number
+// (<a name="400"></a>); the contents page begins at the anchor "contents". A topic runs to the next topic.
+class HelpFile final
+{
+public:
+    // Reads the file; on failure error tells why, naming the file.
+    static std::optional<HelpFile> load(const QString& path, QString* error);
+    static HelpFile fromHtml(const QString& source);
+
+    static QString contentsTopic() { return QStringLiteral("contents"); }
+
+    bool hasTopic(const QString& topic) const { return m_topics.contains(topic); }
+    // The topics in the order of the file.
+    QStringList topics() const { return m_order; }
+    // A page holding the topic alone, with the file's style sheet; empty for an unknown topic.
+    QString topicPage(const QString& topic) const;
+    // The text of the topic's first heading.
+    QString topicTitle(const QString& topic) const;
+
+private:
+    QString m_style;
+    QHash<QString, QString> m_topics;
+    QStringList m_order;
+};
+
+} // namespace quorvik

@@ -1,0 +1,102 @@
+#include "platform/helpwindow.h"
+
+#include <QAction>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quorvik {
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Quorvik Help"));
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QAction* contents = toolbar->addAction(QStringLiteral("&Contents"));
+    contents->setObjectName(QStringLiteral("actionContents"));
+    connect(contents, &QAction::triggered, this, [this] { showTopic(HelpFile::contentsTopic()); });
+    m_back = toolbar->addAction(QStringLiteral("&Back"));
+    m_back->setObjectName(QStringLiteral("actionBack"));
+    m_back->setShortcut(QKeySequence::Back);
+    connect(m_back, &QAction::triggered, this, [this] {
+        if (m_position > 0)
+            display(m_history.at(--m_position));
+        updateActions();
+    });
+    m_forward = toolbar->addAction(QStringLiteral("&Forward"));
+    m_forward->setObjectName(QStringLiteral("actionForward"));
+    m_forward->setShortcut(QKeySequence::Forward);
+    connect(m_forward, &QAction::triggered, this, [this] {
+        if (m_position + 1 < m_history.size())
+            display(m_history.at(++m_position));
+        updateActions();
+    });
+    toolbar->addSeparator();
+    QAction* close = toolbar->addAction(QStringLiteral("C&lose"));
+    close->setObjectName(QStringLiteral("actionClose"));
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("helpText"));
+    m_browser->setOpenLinks(false);
+    m_browser->setOpenExternalLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::followLink);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_browser, 1);
+    resize(640, 720);
+    updateActions();
+}
+
+HelpWindow::~HelpWindow() = default;
+
+void HelpWindow::setHelpFile(const HelpFile& file)
+{
+    m_file = file;
+}
+
+bool HelpWindow::showTopic(const QString& topic)
+{
+    if (!m_file.hasTopic(topic))
+        return false;
+    if (currentTopic() != topic) {
+        m_history = m_history.mid(0, m_position + 1);
+        m_history.append(topic);
+        m_position = int(m_history.size()) - 1;
+    }
+    display(topic);
+    updateActions();
+    return true;
+}
+
+QString HelpWindow::currentTopic() const
+{
+    return m_position >= 0 ? m_history.at(m_position) : QString();
+}
+
+void HelpWindow::display(const QString& topic)
+{
+    m_browser->setHtml(m_file.topicPage(topic));
+}
+
+void HelpWindow::followLink(const QUrl& url)
+{
+    if (url.scheme().isEmpty() && url.path().isEmpty() && m_file.hasTopic(url.fragment()))
+        showTopic(url.fragment());
+}
+
+void HelpWindow::updateActions()
+{
+    m_back->setEnabled(m_position > 0);
+    m_forward->setEnabled(m_position + 1 < m_history.size());
+}
+
+} // namespace quorvik
