@@ -1,10 +1,110 @@
+#include "main/calendar/calendarwindow.h"
+
+#include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
+#include "data/datasource.h"
+#include "main/reminders/remindereditor.h"
+#include "platform/messages.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace quorvik {
 
-QWidget* makeCalendar(Services&)
+namespace {
+constexpr int kTwips = 15;
+}
+
+CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    return nullptr;
+    setObjectName(QStringLiteral("frmCalendar"));
+    setWindowTitle(QStringLiteral(" Calendar"));
+
+    m_month = new QCalendarWidget(this);
+    m_month->setObjectName(QStringLiteral("MonthView1"));
+    m_month->setMinimumSize(8160 / kTwips, 4515 / kTwips);
+    m_month->setGridVisible(true);
+    m_month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_month->setSelectedDate(QDate::currentDate());
+
+    auto* label = new QLabel(QStringLiteral("Select a Date and then choose an option below."), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setAlignment(Qt::AlignCenter);
+
+    auto* booking = new QPushButton(QStringLiteral("Schedule a &Booking"), this);
+    booking->setObjectName(QStringLiteral("cmdBooking"));
+    auto* reminder = new QPushButton(QStringLiteral("Schedule a &Reminder"), this);
+    reminder->setObjectName(QStringLiteral("cmdReminder"));
+    auto* close = new QPushButton(QStringLiteral("&Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    connect(booking, &QPushButton::clicked, this, &CalendarWindow::scheduleBooking);
+    connect(reminder, &QPushButton::clicked, this, &CalendarWindow::scheduleReminder);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    // The two scheduling buttons one under the other in the middle, Close at the bottom right.
+    auto* schedule = new QVBoxLayout;
+    schedule->setSpacing(4);
+    schedule->addWidget(booking);
+    schedule->addWidget(reminder);
+    auto* bottom = new QGridLayout;
+    bottom->addLayout(schedule, 0, 1);
+    bottom->addWidget(close, 0, 2, Qt::AlignRight | Qt::AlignBottom);
+    bottom->setColumnStretch(0, 1);
+    bottom->setColumnStretch(2, 1);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 8, 8);
+    root->addWidget(m_month, 1);
+    root->addWidget(label);
+    root->addLayout(bottom);
+
+    resize(8295 / kTwips, 5925 / kTwips);
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+CalendarWindow::~CalendarWindow() = default;
+
+void CalendarWindow::scheduleBooking()
+{
+    const QDate day = m_month->selectedDate();
+    QWidget* editor = m_services.windows.show(QStringLiteral("frmBooking"));
+    if (!editor)
+        return;
+    auto* data = editor->findChild<DataSource*>(QStringLiteral("Data1"));
+    // An editor already holding a new or changed booking only comes to the front.
+    if (data && !data->isPending()) {
+        if (!data->addNew()) {
+            m_services.messages.warning(
+                editor, messageLines({QStringLiteral("A new Booking could not be started."), data->lastError()}));
+            return;
+        }
+        for (const char* name : {"DTPicker1", "DTPicker2"})
+            if (auto* picker = editor->findChild<QDateEdit*>(QLatin1String(name)))
+                picker->setDate(day);
+    }
+    close();
+}
+
+void CalendarWindow::scheduleReminder()
+{
+    const QDate day = m_month->selectedDate();
+    auto* editor = qobject_cast<ReminderEditor*>(m_services.windows.show(QStringLiteral("frmAddreminder")));
+    if (!editor)
+        return;
+    editor->newReminderOnDate(day);
+    close();
+}
+
+QWidget* makeCalendar(Services& services)
+{
+    return new CalendarWindow(services);
 }
 
 } // namespace quorvik

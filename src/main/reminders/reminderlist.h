@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+
+namespace quorvik {
+
+struct Services;
+class DataSource;
+class FlexGrid;
+
+// frmReminder: every reminder in a grid, sorted by date on demand, printed, and the way to the editor.
+class ReminderList final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReminderList(Services& services, QWidget* parent = nullptr);
+    ~ReminderList() override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void sortByDate();
+    void print();
+    void showEditor();
+
+    Services& m_services;
+    DataSource* m_data = nullptr;
+    FlexGrid* m_grid = nullptr;
+    QLabel* m_count = nullptr;
+    QPushButton* m_sort = nullptr;
+    QPushButton* m_new = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_close = nullptr;
+    QMenu* m_menu = nullptr;
+};
+
+} // namespace quorvik
