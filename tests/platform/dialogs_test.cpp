@@ -22,12 +22,20 @@ namespace quorvik::test {
 namespace {
 
 // Calls act with the modal dialog as soon as the dialog about to be shown is up.
-void whenModal(std::function<void(QWidget*)> act, int triesLeft = 200)
+// A dialog that the act leaves open (a failed assertion) is rejected after a while, so a failing test
+// ends instead of waiting forever; a slow machine gets ten seconds for the dialog to appear.
+void whenModal(std::function<void(QWidget*)> act, int triesLeft = 2000)
 {
     QTimer::singleShot(5, [act, triesLeft] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
             act(modal);
-        else if (triesLeft > 0)
+            QTimer::singleShot(10000, modal, [modal] {
+                if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) {
+                    ADD_FAILURE() << "A dialog was left open";
+                    dialog->reject();
+                }
+            });
+        } else if (triesLeft > 0)
             whenModal(act, triesLeft - 1);
         else
             ADD_FAILURE() << "No modal dialog appeared";
