@@ -480,12 +480,7 @@ void BookingEditor::save()
 
 void BookingEditor::cancel()
 {
-    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
-        return;
-    }
-    close();
+    editor::cancelAndClose(m_services, this, m_data1);
 }
 
 void BookingEditor::showHelp()

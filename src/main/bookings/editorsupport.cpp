@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "platform/messages.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -67,6 +68,16 @@ DataSource* refreshMainSource(Services& services, const QString& sourceName)
         return nullptr;
     source->refresh();
     return source;
+}
+
+void cancelAndClose(Services& services, QWidget* window, DataSource* data)
+{
+    if (data->isPending() && !data->cancelUpdate()) {
+        services.messages.warning(
+            window, messageLines({QStringLiteral("The changes could not be dropped:"), data->lastError()}));
+        return;
+    }
+    window->close();
 }
 
 } // namespace quorvik::editor

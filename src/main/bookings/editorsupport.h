@@ -29,6 +29,10 @@ void makeTypeable(QComboBox* combo);
 // The strip across the top of an editor: a text and a picture at its left or right end.
 QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool pictureFirst);
 
+// Cancel of an editor: drops the pending row and closes the window; a failure is reported and the
+// window stays open with its row.
+void cancelAndClose(Services& services, QWidget* window, DataSource* data);
+
 // Refreshes a data source of the main window when it is loaded; returns the refreshed source or nullptr.
 DataSource* refreshMainSource(Services& services, const QString& sourceName);
 

@@ -229,12 +229,7 @@ void TripSummary::save()
 
 void TripSummary::cancel()
 {
-    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
-        return;
-    }
-    close();
+    editor::cancelAndClose(m_services, this, m_data1);
 }
 
 QWidget* makeTripSummary(Services& services)

@@ -144,12 +144,7 @@ void ContactEditor::save()
 
 void ContactEditor::cancel()
 {
-    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
-        return;
-    }
-    close();
+    editor::cancelAndClose(m_services, this, m_data1);
 }
 
 QWidget* makeContactEditor(Services& services)
