@@ -37,6 +37,11 @@ bool startProgram(Services& services)
     return services.windows.show(QStringLiteral("frmMain")) != nullptr;
 }
 
+QWidget* showDatabaseUtility(Services& services)
+{
+    return services.windows.show(QStringLiteral("frmDbutility"));
+}
+
 void endProgram(Services& services)
 {
     services.windows.unloadAll();

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 namespace quorvik {
 
@@ -14,6 +15,10 @@ void registerWindows(Services& services);
 // Puts the shipped files into the program folder, opens the database file and shows the main window.
 // On failure shows a message naming the file and returns false; the file is left as it was.
 bool startProgram(Services& services);
+
+// The hand-off after the backup question was answered Yes: shows the database utility window, when the
+// program has one, once every other window has closed. Returns it, or nullptr.
+QWidget* showDatabaseUtility(Services& services);
 
 // Ends the program: every window unloads and the database connection closes.
 void endProgram(Services& services);

@@ -100,8 +100,36 @@ void RowLinesModel::fetchMore(const QModelIndex& parent)
 
 void RowLinesModel::fetchAll()
 {
-    while (canFetchMore({}))
-        fetchMore({});
+    if (!canFetchMore({}))
+        return;
+    // Only the rowids of the lines still missing; cell texts are read when they are shown.
+    QSqlQuery q(m_source->database().connection());
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT rowid FROM %1 WHERE rowid > ? ORDER BY rowid").arg(Database::quoted(m_source->table())));
+    q.addBindValue(m_lastFetched);
+    if (!q.exec()) {
+        while (canFetchMore({}))
+            fetchMore({});
+        return;
+    }
+    std::vector<Line> rest;
+    while (q.next()) {
+        Line line;
+        line.rowid = q.value(0).toLongLong();
+        for (int i = 0; i < m_extraColumns; ++i)
+            line.extra << QString();
+        m_lastFetched = line.rowid;
+        rest.push_back(std::move(line));
+    }
+    m_allFetched = true;
+    if (rest.empty())
+        return;
+    const int first = static_cast<int>(m_lines.size());
+    beginInsertRows({}, first, first + static_cast<int>(rest.size()) - 1);
+    for (Line& line : rest)
+        m_lines.push_back(std::move(line));
+    endInsertRows();
 }
 
 Bookmark RowLinesModel::bookmarkAt(int line) const

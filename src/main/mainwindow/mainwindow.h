@@ -1,21 +1,123 @@
 #pragma once
 
+#include "data/datasource.h"
+
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QPlainTextEdit;
+class QToolBar;
+class QWidget;
 
 namespace quorvik {
 
 struct Services;
+class DataList;
+class FlexGrid;
+class HelpDialog;
+class ReportComponent;
 
-// The window the program starts on.
+// The window the program starts on: the Schedule, Bookings and Contacts views over DatBookings and
+// DatContacts, the menus and the toolbar that open every other window, and the backup question at close.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
+    enum class View { Schedule, Bookings, Contacts };
+
     explicit MainWindow(Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    View view() const;
+
+    // What runs each time the window becomes active: today's date, the three counts and the widths of the
+    // schedule grid's first five columns.
+    void runActivation();
+
+    // A toolbar button by its position, 1 to 15, separators counted.
+    QAction* toolbarButton(int position) const;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Layout
+    void buildMenus();
+    void buildToolbar();
+    QWidget* buildSchedule();
+    QWidget* buildBookingsPane();
+    QWidget* buildContactsPane();
+    QWidget* buildFooter();
+    QWidget* buildTripTab();
+    QWidget* buildCustomerTab();
+    QLabel* boundLabel(DataSource* source, const QString& field, const QString& name);
+
+    // Menus and toolbar
+    void onToolbarClick(const QString& key);
+    void chooseViewFromMenu(View view);
+    void showView(View view);
+    void showOtherWindow(const QString& name);
+    void showAndHideMain(const QString& name);
+    void showHelp();
+
+    // Commands of the views
+    void addContact();
+    void editContact();
+    void deleteContact();
+    void emailContact();
+    void addBooking();
+    void editBooking();
+    void addTripResults();
+    void deleteBooking();
+    void viewPictures();
+    void showInvoice();
+    void emailCustomer();
+    void sortByDate();
+    void sortByLake();
+    void printReport(const QString& templateName, Bookmark selectedRow = 0);
+
+    void sendEmail(const QString& address, const QString& name);
+    QWidget* openEditor(const QString& window, const QString& source, DataSource** data);
+    QWidget* loadPositioned(const QString& window, const QString& source);
+    void warnFailure(const QString& what, const DataSource* source);
+    void writeContactCount();
+    void writeBookingCounts();
+
     Services& m_services;
+    DataSource* m_bookings = nullptr;
+    DataSource* m_contacts = nullptr;
+    ReportComponent* m_report = nullptr;
+    HelpDialog* m_help = nullptr;
+
+    QToolBar* m_toolbar = nullptr;
+    QList<QAction*> m_buttons;
+    QActionGroup* m_viewGroup = nullptr;
+
+    QWidget* m_bookingsPane = nullptr;
+    QWidget* m_contactsPane = nullptr;
+    FlexGrid* m_grid = nullptr;
+    DataList* m_dateList = nullptr;
+    DataList* m_nameList = nullptr;
+
+    QLabel* m_todayLabel = nullptr;    // Label7
+    QLabel* m_contactsCount = nullptr; // Label28
+    QLabel* m_tripsCount = nullptr;    // Label29
+    QLabel* m_bookingsCount = nullptr; // Label30
+    QLabel* m_contactName = nullptr;   // Label9
+    QLabel* m_contactEmail = nullptr;  // Label25
+    QLabel* m_bookingDate = nullptr;   // Label32
+    QLabel* m_customerName = nullptr;  // Label75
+    QLabel* m_customerEmail = nullptr; // Label92
+
+    bool m_closing = false;
 };
 
 } // namespace quorvik
