@@ -266,15 +266,23 @@ void Database::close()
     m_counts.clear();
 }
 
+sqlite3* Database::handle() const
+{
+    QSqlDatabase db = connection();
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    return (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+               ? *static_cast<sqlite3* const*>(handle.constData())
+               : nullptr;
+}
+
 int Database::rowCount(const QString& table)
 {
     QSqlDatabase db = connection();
     if (!db.isOpen())
         return -1;
-    const QVariant handle = db.driver()->handle();
-    sqlite3* raw = (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-                       ? *static_cast<sqlite3* const*>(handle.constData())
-                       : nullptr;
+    sqlite3* raw = handle();
     qint64 changes = -1;
     unsigned int version = 0;
     if (raw) {

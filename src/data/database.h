@@ -7,6 +7,8 @@
 
 #include <optional>
 
+struct sqlite3;
+
 namespace quorvik {
 
 // The one database file of the program and the connection the data sources share.
@@ -25,6 +27,8 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
     QSqlDatabase connection() const;
+    // The SQLite handle of the connection, for reads of whole columns where Qt SQL is slow; nullptr if closed.
+    sqlite3* handle() const;
     QString connectionName() const { return m_name; }
 
     // The rows a table holds now, exact; -1 on failure. A count is kept until the file changes, so

@@ -17,6 +17,19 @@ QString storeDate(const QDate& date)
 
 std::optional<QDate> storedDate(const QString& stored)
 {
+    // yyyy-MM-dd read directly: sorts read every row's date.
+    if (stored.size() == 10 && stored.at(4) == QLatin1Char('-') && stored.at(7) == QLatin1Char('-')) {
+        bool okYear = false, okMonth = false, okDay = false;
+        const int year = QStringView(stored).left(4).toInt(&okYear);
+        const int month = QStringView(stored).mid(5, 2).toInt(&okMonth);
+        const int day = QStringView(stored).mid(8, 2).toInt(&okDay);
+        if (okYear && okMonth && okDay && stored.at(0).isDigit() && stored.at(5).isDigit() && stored.at(8).isDigit()) {
+            const QDate date(year, month, day);
+            if (date.isValid())
+                return date;
+            return std::nullopt;
+        }
+    }
     const QDate date = QDate::fromString(stored.trimmed(), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;

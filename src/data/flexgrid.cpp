@@ -14,14 +14,22 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 
-std::optional<double> readNumber(const QString& text)
+std::optional<double> readNumber(const QString& text, const QLocale& locale)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
+    // Quick answers: whole numbers, and texts that cannot start a number.
+    const QChar first = t.front();
+    if (!first.isDigit() && first != QLatin1Char('-') && first != QLatin1Char('+') && first != QLatin1Char('.') &&
+        first != QLatin1Char(','))
+        return std::nullopt;
     bool ok = false;
-    double v = QLocale().toDouble(t, &ok);
-    if (!ok)
+    const qlonglong whole = t.toLongLong(&ok);
+    if (ok)
+        return static_cast<double>(whole);
+    double v = locale.toDouble(t, &ok);
+    if (!ok && locale.language() != QLocale::C)
         v = QLocale::c().toDouble(t, &ok);
     if (!ok)
         return std::nullopt;
@@ -151,18 +159,17 @@ int FlexGrid::sortByDate(int dateCol)
     setColWidth(added, 0);
     // Stored dates are read directly; other texts as the system reads the text the grid shows.
     const QStringList stored = m_model->columnTexts(dateCol - 1, true);
-    std::vector<QString> days;
-    days.reserve(static_cast<size_t>(stored.size()));
+    QStringList days;
+    days.reserve(stored.size());
     for (int line = 0; line < stored.size(); ++line) {
         auto date = storedDate(stored.at(line));
         if (!date)
             date = readDate(m_model->cellText(line, dateCol - 1));
         if (!date)
             return line + 1;
-        days.push_back(QString::number(dayNumber(*date)));
+        days << QString::number(dayNumber(*date));
     }
-    for (int line = 0; line < static_cast<int>(days.size()); ++line)
-        m_model->setExtraText(line, added - 1, days[static_cast<size_t>(line)]);
+    m_model->setExtraColumn(added - 1, days);
     setCol(added);
     sortNumericAscending();
     return 0;
@@ -175,8 +182,9 @@ void FlexGrid::sortBy(bool numeric)
     const QStringList texts = m_model->columnTexts(m_col - 1);
     std::vector<std::optional<double>> numbers;
     numbers.reserve(static_cast<size_t>(texts.size()));
+    const QLocale locale;
     for (const QString& t : texts)
-        numbers.push_back(readNumber(t));
+        numbers.push_back(readNumber(t, locale));
     std::vector<int> order(static_cast<size_t>(texts.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
@@ -185,12 +193,17 @@ void FlexGrid::sortBy(bool numeric)
             return numbers[static_cast<size_t>(a)].value_or(0.0) < numbers[static_cast<size_t>(b)].value_or(0.0);
         });
     } else {
+        // Texts compare without regard to case: fold each once, not at every comparison.
+        std::vector<QString> folded;
+        folded.reserve(static_cast<size_t>(texts.size()));
+        for (const QString& t : texts)
+            folded.push_back(t.toCaseFolded());
         mergeSort(order, [&](int a, int b) {
             const auto& na = numbers[static_cast<size_t>(a)];
             const auto& nb = numbers[static_cast<size_t>(b)];
             if (na && nb)
                 return *na < *nb;
-            return QString::compare(texts.at(a), texts.at(b), Qt::CaseInsensitive) < 0;
+            return folded[static_cast<size_t>(a)] < folded[static_cast<size_t>(b)];
         });
     }
     m_model->reorder(order);

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace quorvik {
 
 namespace {
@@ -233,12 +235,21 @@ QStringList RowLinesModel::columnTexts(int column, bool asStored)
         return texts;
     }
     QHash<Bookmark, QString> values;
-    QSqlQuery q(m_source->database().connection());
-    q.setForwardOnly(true);
-    if (q.exec(QStringLiteral("SELECT rowid, %1 FROM %2")
-                   .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())))) {
-        while (q.next())
-            values.insert(q.value(0).toLongLong(), q.value(1).toString());
+    values.reserve(static_cast<qsizetype>(m_lines.size()));
+    // Every row of the column at once, straight from SQLite: a sort reads the whole column.
+    if (sqlite3* db = m_source->database().handle()) {
+        const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2")
+                                   .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table()))
+                                   .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                values.insert(sqlite3_column_int64(stmt, 0),
+                              text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, 1)) : QString());
+            }
+        }
+        sqlite3_finalize(stmt);
     }
     for (const Line& l : m_lines)
         texts << (asStored ? values.value(l.rowid) : shown(column, values.value(l.rowid)));
@@ -264,6 +275,18 @@ bool RowLinesModel::setExtraText(int line, int column, const QString& text)
     m_lines[static_cast<size_t>(line)].extra[extra] = text;
     const QModelIndex i = index(line, column);
     Q_EMIT dataChanged(i, i);
+    return true;
+}
+
+bool RowLinesModel::setExtraColumn(int column, const QStringList& texts)
+{
+    const int extra = column - static_cast<int>(m_fields.size());
+    if (extra < 0 || extra >= m_extraColumns || texts.size() != static_cast<qsizetype>(m_lines.size()))
+        return false;
+    for (size_t i = 0; i < m_lines.size(); ++i)
+        m_lines[i].extra[extra] = texts.at(static_cast<qsizetype>(i));
+    if (!m_lines.empty())
+        Q_EMIT dataChanged(index(0, column), index(rowCount() - 1, column));
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
 
     int appendColumn();
     bool setExtraText(int line, int column, const QString& text);
+    // Fills an appended column, one text per line.
+    bool setExtraColumn(int column, const QStringList& texts);
     // Puts the lines in the given order (a permutation of 0..rowCount()-1).
     void reorder(const std::vector<int>& order);
 
