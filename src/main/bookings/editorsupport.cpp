@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -78,6 +79,21 @@ void cancelAndClose(Services& services, QWidget* window, DataSource* data)
         return;
     }
     window->close();
+}
+
+QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save)
+{
+    *cancel = new QPushButton(QStringLiteral("&Cancel"), window);
+    (*cancel)->setObjectName(QStringLiteral("cmdCancel"));
+    (*cancel)->setAutoDefault(false);
+    *save = new QPushButton(QStringLiteral("&Save"), window);
+    (*save)->setObjectName(QStringLiteral("cmdSave"));
+    (*save)->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(*cancel);
+    row->addWidget(*save);
+    return row;
 }
 
 } // namespace quorvik::editor

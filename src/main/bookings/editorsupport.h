@@ -3,6 +3,8 @@
 #include <QString>
 
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QWidget;
 
@@ -28,6 +30,9 @@ void makeTypeable(QComboBox* combo);
 
 // The strip across the top of an editor: a text and a picture at its left or right end.
 QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool pictureFirst);
+
+// The "&Cancel" and "&Save" buttons (cmdCancel, cmdSave) side by side at the right, Cancel on the left.
+QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save);
 
 // Cancel of an editor: drops the pending row and closes the window; a failure is reported and the
 // window stays open with its row.

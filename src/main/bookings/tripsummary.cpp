@@ -169,17 +169,10 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     findChild<DataCombo*>(QStringLiteral("DBCombo2"))->setRowSource(dataLure, QStringLiteral("Bait"));
     findChild<DataCombo*>(QStringLiteral("DBCombo3"))->setRowSource(dataColor, QStringLiteral("Color"));
 
-    auto* cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
-    cancelButton->setAutoDefault(false);
-    auto* saveButton = new QPushButton(QStringLiteral("&Save"), this);
-    saveButton->setObjectName(QStringLiteral("cmdSave"));
-    saveButton->setAutoDefault(false);
+    QPushButton* cancelButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    auto* buttons = editor::cancelSaveRow(this, &cancelButton, &saveButton);
     tabOrder << cancelButton << saveButton;
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 2, 8, 6);

@@ -74,17 +74,10 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
         tabOrder << control;
     }
 
-    auto* cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancelButton->setObjectName(QStringLiteral("cmdCancel"));
-    cancelButton->setAutoDefault(false);
-    auto* saveButton = new QPushButton(QStringLiteral("&Save"), this);
-    saveButton->setObjectName(QStringLiteral("cmdSave"));
-    saveButton->setAutoDefault(false);
+    QPushButton* cancelButton = nullptr;
+    QPushButton* saveButton = nullptr;
+    auto* buttons = editor::cancelSaveRow(this, &cancelButton, &saveButton);
     tabOrder << cancelButton << saveButton;
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
