@@ -4,6 +4,9 @@ namespace quorvik {
 
 QString shortDateFormat(const QLocale& locale)
 {
+    // Without a configured locale the C locale's "d MMM yyyy" would not fit the date columns.
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("yyyy-MM-dd");
     QString format = locale.dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));

@@ -111,6 +111,9 @@ TEST(DateText, ShowsStoredDatesInTheShortFormWithAFourDigitYear)
     const QLocale de(QLocale::German, QLocale::Germany);
     EXPECT_EQ(displayDate(QStringLiteral("2005-05-14"), de), QStringLiteral("14.05.2005"));
     EXPECT_EQ(storeTypedDate(QStringLiteral("14.05.2005"), de), QStringLiteral("2005-05-14"));
+    // No configured locale: the stored form, which fits a narrow column and reads back.
+    EXPECT_EQ(displayDate(QStringLiteral("2005-05-14"), QLocale::c()), QStringLiteral("2005-05-14"));
+    EXPECT_EQ(storeTypedDate(QStringLiteral("2005-05-14"), QLocale::c()), QStringLiteral("2005-05-14"));
 }
 
 TEST(DateText, DayNumbersCountFromTheLastDaysOf1899)
