@@ -97,7 +97,7 @@ void ReminderList::buildLayout()
     m_grid->setObjectName(QStringLiteral("MSFlexGrid1"));
     // This grid's default column width holds a date in the short form.
     m_grid->horizontalHeader()->setDefaultSectionSize(
-        m_grid->fontMetrics().horizontalAdvance(displayDate(QStringLiteral("2000-12-28"))) + 7);
+        m_grid->fontMetrics().horizontalAdvance(displayDate(QStringLiteral("2000-12-28"))) + 16);
     m_grid->viewport()->installEventFilter(this);
 
     auto* hint = new QLabel(QStringLiteral("Drag the row seperator lines to increase size of cells."), this);
