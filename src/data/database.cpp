@@ -135,10 +135,25 @@ std::optional<QString> Database::check(const QString& path)
     if (header != QByteArray("SQLite format 3\0", 16))
         return QStringLiteral("The file %1 is not a Quorvik database.\nIt is not an SQLite database file.").arg(file);
 
-    // Read-only, without creating anything: a damaged or foreign file stays exactly as it was.
-    sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3* db = nullptr;
+    int rc = SQLITE_OK;
+    // A write cut short (a crash, a power cut) leaves a journal beside the file; reading the file
+    // read-write lets SQLite roll the unfinished write back, as any open of the file would. Without
+    // that the read-only checks below could never read it again.
+    if (QFileInfo(info.absoluteFilePath() + QStringLiteral("-journal")).size() > 0) {
+        rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close(db);
+        db = nullptr;
+        if (rc != SQLITE_OK)
+            return QStringLiteral("The database file %1 cannot be opened:\n%2").arg(file, why);
+    }
+
+    // Read-only, without creating anything: a damaged or foreign file stays exactly as it was.
+    rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::optional<QString> problem;
     QString error;
     if (rc != SQLITE_OK) {

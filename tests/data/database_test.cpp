@@ -8,7 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,39 @@ TEST(RowCount, IsExactAfterEveryChangeOfTheFile)
     ASSERT_EQ(sqlite3_exec(other, "DELETE FROM Reminder", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A write cut short leaves a hot journal beside the file: copying the file and its journal while
+// another connection is in the middle of a large write makes exactly that.
+TEST(StartUp, AWriteCutShortIsRolledBackAndTheProgramStarts)
+{
+    TestEnv env(false);
+    QTemporaryDir elsewhere;
+    const QString original = elsewhere.filePath(QStringLiteral("trelby.mdb"));
+    ASSERT_TRUE(Database::createDelivered(original, nullptr));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(original).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA cache_size = 1; BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "INSERT INTO Booking (Name, Notes) VALUES ('half written', "
+                               "'a note long enough to fill the pages quickly, a note long enough to fill')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    ASSERT_TRUE(QFileInfo(original + QStringLiteral("-journal")).size() > 0);
+    ASSERT_TRUE(QFile::copy(original, env.databasePath()));
+    ASSERT_TRUE(QFile::copy(original + QStringLiteral("-journal"), env.databasePath() + QStringLiteral("-journal")));
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+
+    ASSERT_TRUE(startProgram(env.services)) << (env.messages.count() ? env.messages.last().text.toStdString() : "");
+    EXPECT_EQ(env.count(QStringLiteral("Booking")), 1); // the delivered booking, none of the half-written ones
+    EXPECT_FALSE(QFileInfo(env.databasePath() + QStringLiteral("-journal")).size() > 0);
+    endProgram(env.services);
 }
 
 } // namespace
