@@ -69,6 +69,7 @@ QWidget* MainWindow::loadPositioned(const QString& window, const QString& source
     if (!opened)
         return nullptr;
     auto* data = opened->findChild<DataSource*>(source);
+    m_bookings->writeChangedBoxes(); // the other window reads the row as typed here
     if (data && !data->isPending() && !data->setBookmark(m_bookings->bookmark()))
         warnFailure(QStringLiteral("This Booking could not be shown."), data);
     m_services.windows.show(window);
@@ -92,6 +93,7 @@ void MainWindow::editContact()
         return;
     if (auto* heading = editor->findChild<QLabel*>(QStringLiteral("Label1")))
         heading->setText(QStringLiteral("Editing this Contact"));
+    m_contacts->writeChangedBoxes(); // the editor starts from the row as typed here
     if (!data->setBookmark(m_contacts->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("This Contact could not be opened for editing."), data);
 }
@@ -175,6 +177,7 @@ void MainWindow::editBooking()
     if (!editor)
         return;
     editor->setWindowTitle(QStringLiteral("Editing this Booking"));
+    m_bookings->writeChangedBoxes(); // the editor starts from the row as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("This Booking could not be opened for editing."), data);
 }
@@ -184,6 +187,7 @@ void MainWindow::addTripResults()
     DataSource* data = nullptr;
     if (!openEditor(QStringLiteral("frmAddtrip"), QStringLiteral("Data1"), &data))
         return;
+    m_bookings->writeChangedBoxes(); // the trip summary starts from the remarks as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("The trip results of this Booking could not be opened."), data);
 }
@@ -252,6 +256,9 @@ void MainWindow::printReport(const QString& templateName, Bookmark selectedRow)
     ReportComponent* report = m_services.report;
     if (!report)
         return;
+    // Templates read the file: what was typed into the boxes is printed too.
+    m_bookings->writeChangedBoxes();
+    m_contacts->writeChangedBoxes();
     report->setReportFileName(m_services.file(templateName));
     if (selectedRow != 0)
         report->setSelectedRow(selectedRow);

@@ -585,5 +585,33 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxTest,
                                            BoxCase{View::Bookings, "Text4", "Booking", "Billing Notes"},
                                            BoxCase{View::Contacts, "Text1", "Phone", "Remarks"}));
 
+// What is typed into the remarks box reaches the trip summary opened on that booking, and what the trip
+// summary saves is not overwritten by the main window afterwards.
+TEST_F(CommandsTest, TypedRemarksReachTheTripSummaryAndItsSaveStands)
+{
+    openWith(3, View::Bookings);
+    dateList()->clickLine(1);
+    const Bookmark row = bookings()->bookmark();
+    auto* remarks = child<QPlainTextEdit>(QStringLiteral("Text2"));
+    remarks->setFocus();
+    QTest::keyClicks(remarks, QStringLiteral("typed in the main window"));
+
+    click(QStringLiteral("cmdAddtrip"));
+    QWidget* trip = env.windows.find(QStringLiteral("frmAddtrip"));
+    ASSERT_NE(trip, nullptr);
+    auto* tripRemarks = trip->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    ASSERT_NE(tripRemarks, nullptr);
+    EXPECT_EQ(tripRemarks->toPlainText(), QStringLiteral("typed in the main window"));
+    tripRemarks->setPlainText(QStringLiteral("finished in the trip summary"));
+    trip->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")),
+              QStringLiteral("finished in the trip summary"));
+    dateList()->clickLine(2);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")),
+              QStringLiteral("finished in the trip summary"));
+}
+
 } // namespace
 } // namespace quorvik::test
