@@ -468,12 +468,8 @@ void BookingEditor::save()
         m_name->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!m_data1->update()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The booking could not be saved:"), m_data1->lastError(),
-                                QStringLiteral("It is still open here, so nothing is lost.")}));
+    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
         return;
-    }
     editor::refreshMainSource(m_services, QStringLiteral("DatBookings"));
     close();
 }

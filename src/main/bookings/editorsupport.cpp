@@ -96,4 +96,14 @@ QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** 
     return row;
 }
 
+bool saveRow(Services& services, QWidget* window, DataSource* data, const QString& what)
+{
+    if (data->update())
+        return true;
+    services.messages.warning(window,
+                              messageLines({what + QStringLiteral(" could not be saved:"), data->lastError(),
+                                            QStringLiteral("What you typed is still here, so nothing is lost.")}));
+    return false;
+}
+
 } // namespace quorvik::editor

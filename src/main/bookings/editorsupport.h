@@ -34,6 +34,10 @@ QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool
 // The "&Cancel" and "&Save" buttons (cmdCancel, cmdSave) side by side at the right, Cancel on the left.
 QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save);
 
+// Save of an editor: Update on its Data1. A failure is reported as "<what> could not be saved:" with the
+// reason, and the window stays open with its row pending; returns whether the row was written.
+bool saveRow(Services& services, QWidget* window, DataSource* data, const QString& what);
+
 // Cancel of an editor: drops the pending row and closes the window; a failure is reported and the
 // window stays open with its row.
 void cancelAndClose(Services& services, QWidget* window, DataSource* data);

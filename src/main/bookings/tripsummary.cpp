@@ -210,12 +210,8 @@ bool TripSummary::startEdit(Bookmark bookmark)
 
 void TripSummary::save()
 {
-    if (!m_data1->update()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The trip results could not be saved:"), m_data1->lastError(),
-                                QStringLiteral("They are still open here, so nothing is lost.")}));
+    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
         return;
-    }
     editor::refreshMainSource(m_services, QStringLiteral("DatBookings"));
     close();
 }

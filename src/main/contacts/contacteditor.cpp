@@ -121,12 +121,8 @@ bool ContactEditor::startEdit(Bookmark bookmark)
 
 void ContactEditor::save()
 {
-    if (!m_data1->update()) {
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The contact could not be saved:"), m_data1->lastError(),
-                                QStringLiteral("It is still open here, so nothing is lost.")}));
+    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
         return;
-    }
     if (DataSource* contacts = editor::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
         QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
         if (auto* count = main->findChild<QLabel*>(QStringLiteral("Label28")))

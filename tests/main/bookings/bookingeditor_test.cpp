@@ -26,6 +26,7 @@
 
 using namespace quorvik;
 using quorvik::test::activate;
+using quorvik::test::EditorTest;
 using quorvik::test::StandInMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
@@ -45,10 +46,10 @@ QColor colourOf(QComboBox* box)
     return box->lineEdit()->palette().color(QPalette::Base);
 }
 
-class BookingEditorTest : public ::testing::Test
+class BookingEditorTest : public EditorTest
 {
 protected:
-    BookingEditorTest() : main(env)
+    BookingEditorTest()
     {
         env.windows.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
         // A second booking, so that a refresh of the main window's source can be seen.
@@ -61,9 +62,7 @@ protected:
     // "&New Booking" as the main window does it: show, AddNew on Data1, both pickers set to the day.
     QWidget* openNew(const QDate& day = QDate(2026, 6, 15))
     {
-        window = env.windows.show(QStringLiteral("frmBooking"));
-        EXPECT_NE(window, nullptr);
-        EXPECT_TRUE(window->findChild<DataSource*>(QStringLiteral("Data1"))->addNew());
+        openAdding(QStringLiteral("frmBooking"));
         window->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(day);
         window->findChild<QDateEdit*>(QStringLiteral("DTPicker2"))->setDate(day);
         EXPECT_TRUE(activate(window));
@@ -76,19 +75,11 @@ protected:
         window = env.windows.show(QStringLiteral("frmBooking"));
         EXPECT_NE(window, nullptr);
         window->setWindowTitle(QStringLiteral("Editing this Booking"));
-        auto* data1 = window->findChild<DataSource*>(QStringLiteral("Data1"));
-        EXPECT_TRUE(data1->setBookmark(main.bookings->bookmark()));
-        EXPECT_TRUE(data1->edit());
+        openEditing(QStringLiteral("frmBooking"), main.bookings);
         EXPECT_TRUE(activate(window));
         return window;
     }
 
-    template <typename T> T* get(const QString& name)
-    {
-        T* control = window->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
     QComboBox* combo(const QString& name) { return get<QComboBox>(name); }
     QLineEdit* box(const QString& name) { return get<QLineEdit>(name); }
     DataSource* data1() { return get<DataSource>(QStringLiteral("Data1")); }
@@ -101,23 +92,9 @@ protected:
     }
     static QWidget* focused() { return QApplication::focusWidget(); }
 
-    qint64 firstBooking()
-    {
-        QSqlQuery q(env.database.connection());
-        q.exec(QStringLiteral("SELECT MIN(rowid) FROM Booking"));
-        return q.next() ? q.value(0).toLongLong() : 0;
-    }
-    qint64 lastBooking()
-    {
-        QSqlQuery q(env.database.connection());
-        q.exec(QStringLiteral("SELECT MAX(rowid) FROM Booking"));
-        return q.next() ? q.value(0).toLongLong() : 0;
-    }
+    qint64 firstBooking() { return rowid("Booking", "MIN"); }
+    qint64 lastBooking() { return rowid("Booking", "MAX"); }
     void clickSave() { QTest::mouseClick(get<QPushButton>(QStringLiteral("cmdOK")), Qt::LeftButton); }
-
-    TestEnv env;
-    StandInMain main;
-    QWidget* window = nullptr;
 };
 
 TEST_F(BookingEditorTest, WindowHasItsCaptionSizeFramesAndButtons)

@@ -19,6 +19,7 @@
 
 using namespace quorvik;
 using quorvik::test::activate;
+using quorvik::test::EditorTest;
 using quorvik::test::StandInMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
@@ -33,10 +34,10 @@ QStringList itemsOf(QComboBox* combo)
     return items;
 }
 
-class TripSummaryTest : public ::testing::Test
+class TripSummaryTest : public EditorTest
 {
 protected:
-    TripSummaryTest() : main(env)
+    TripSummaryTest()
     {
         env.windows.registerFactory(QStringLiteral("frmAddtrip"), makeTripSummary);
         env.exec(QStringLiteral("INSERT INTO Booking (Date, Lake, Name, Type, Weather) VALUES ('2026-05-01', "
@@ -49,33 +50,15 @@ protected:
     // "&Add Trip Results" as the main window does it: show, bookmark of its current booking, Edit.
     QWidget* open()
     {
-        window = env.windows.show(QStringLiteral("frmAddtrip"));
-        EXPECT_NE(window, nullptr);
-        auto* data1 = window->findChild<DataSource*>(QStringLiteral("Data1"));
-        EXPECT_TRUE(data1->setBookmark(main.bookings->bookmark()));
-        EXPECT_TRUE(data1->edit());
+        openEditing(QStringLiteral("frmAddtrip"), main.bookings);
         EXPECT_TRUE(activate(window));
         return window;
     }
 
-    template <typename T> T* get(const QString& name)
-    {
-        T* control = window->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
     QComboBox* combo(const QString& name) { return get<QComboBox>(name); }
     QString stored(const char* field) { return env.fieldOf(QStringLiteral("Booking"), booking, QLatin1String(field)); }
-    qint64 firstBooking()
-    {
-        QSqlQuery q(env.database.connection());
-        q.exec(QStringLiteral("SELECT MIN(rowid) FROM Booking"));
-        return q.next() ? q.value(0).toLongLong() : 0;
-    }
+    qint64 firstBooking() { return rowid("Booking", "MIN"); }
 
-    TestEnv env;
-    StandInMain main;
-    QWidget* window = nullptr;
     Bookmark booking = 0;
 };
 

@@ -16,6 +16,7 @@
 
 using namespace quorvik;
 using quorvik::test::activate;
+using quorvik::test::EditorTest;
 using quorvik::test::StandInMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
@@ -40,10 +41,10 @@ const Box kBoxes[] = {{"Text1", "Name:", "Name"},
                       {"Text9", "Email:", "Email"},
                       {"Text10", "Remarks:", "Remarks"}};
 
-class ContactEditorTest : public ::testing::Test
+class ContactEditorTest : public EditorTest
 {
 protected:
-    ContactEditorTest() : main(env)
+    ContactEditorTest()
     {
         env.windows.registerFactory(QStringLiteral("frmAddcontact"), makeContactEditor);
         env.exec(QStringLiteral("INSERT INTO Phone (Name, City) VALUES ('Second Contact', 'Dover')"));
@@ -53,9 +54,7 @@ protected:
     // "&Add new Contact": show, AddNew on Data1.
     QWidget* openNew()
     {
-        window = env.windows.show(QStringLiteral("frmAddcontact"));
-        EXPECT_NE(window, nullptr);
-        EXPECT_TRUE(window->findChild<DataSource*>(QStringLiteral("Data1"))->addNew());
+        openAdding(QStringLiteral("frmAddcontact"));
         EXPECT_TRUE(activate(window));
         return window;
     }
@@ -66,19 +65,11 @@ protected:
         window = env.windows.show(QStringLiteral("frmAddcontact"));
         EXPECT_NE(window, nullptr);
         window->findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("Editing this Contact"));
-        auto* data1 = window->findChild<DataSource*>(QStringLiteral("Data1"));
-        EXPECT_TRUE(data1->setBookmark(main.contacts->bookmark()));
-        EXPECT_TRUE(data1->edit());
+        openEditing(QStringLiteral("frmAddcontact"), main.contacts);
         EXPECT_TRUE(activate(window));
         return window;
     }
 
-    template <typename T> T* get(const QString& name)
-    {
-        T* control = window->findChild<T*>(name);
-        EXPECT_NE(control, nullptr) << name.toStdString();
-        return control;
-    }
     void type(const char* box, const QString& text)
     {
         QWidget* control = get<QWidget>(QLatin1String(box));
@@ -86,18 +77,8 @@ protected:
         QTest::keyClicks(control, text);
     }
     void click(const char* button) { QTest::mouseClick(get<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
-    qint64 firstContact() { return rowid("MIN"); }
-    qint64 lastContact() { return rowid("MAX"); }
-    qint64 rowid(const char* which)
-    {
-        QSqlQuery q(env.database.connection());
-        q.exec(QStringLiteral("SELECT %1(rowid) FROM Phone").arg(QLatin1String(which)));
-        return q.next() ? q.value(0).toLongLong() : 0;
-    }
-
-    TestEnv env;
-    StandInMain main;
-    QWidget* window = nullptr;
+    qint64 firstContact() { return rowid("Phone", "MIN"); }
+    qint64 lastContact() { return rowid("Phone", "MAX"); }
 };
 
 TEST_F(ContactEditorTest, WindowHasItsCaptionHeadingAndBoxes)
