@@ -5,6 +5,7 @@
 #include "data/programfolder.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/pictureprinter.h"
 #include "platform/shell.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     quorvik::DesktopShell shell;
     quorvik::WindowRegistry windows;
     quorvik::Services services{database, messages, files, shell, windows, quorvik::programFolder()};
+    quorvik::QtPicturePrinter printer;
+    services.printer = &printer;
 
     if (!quorvik::startProgram(services))
         return 1;

@@ -11,6 +11,7 @@ class Shell;
 class WindowRegistry;
 class ReportComponent;
 class HelpDialog;
+class PicturePrinter;
 
 // What every window is given: the database, the platform services, the window registry and the
 // program folder. The main window puts its report component and help dialog here when it loads.
@@ -25,6 +26,7 @@ struct Services
 
     ReportComponent* report = nullptr; // CrystalReport1 of the main window
     HelpDialog* help = nullptr;        // dlgHelp of the main window
+    PicturePrinter* printer = nullptr; // prints the pictures window's picture
 
     QString file(const QString& name) const;
 };

@@ -20,6 +20,9 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmReminder"), makeReminderList);
     w.registerFactory(QStringLiteral("frmAddreminder"), makeReminderEditor);
     w.registerFactory(QStringLiteral("frmCalendar"), makeCalendar);
+    w.registerFactory(QStringLiteral("frmPicture"), makePictureWindow);
+    w.registerFactory(QStringLiteral("frmAbout"), makeAboutBox);
+    w.registerFactory(QStringLiteral("frmUpdate"), makeUpdateWindow);
 }
 
 bool startProgram(Services& services)

@@ -15,5 +15,8 @@ QWidget* makeTripSummary(Services& services);     // frmAddtrip
 QWidget* makeReminderList(Services& services);    // frmReminder
 QWidget* makeReminderEditor(Services& services);  // frmAddreminder
 QWidget* makeCalendar(Services& services);        // frmCalendar
+QWidget* makePictureWindow(Services& services);   // frmPicture
+QWidget* makeAboutBox(Services& services);        // frmAbout
+QWidget* makeUpdateWindow(Services& services);    // frmUpdate
 
 } // namespace quorvik

@@ -2,9 +2,12 @@
 
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/pictureprinter.h"
 #include "platform/shell.h"
 
+#include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 
@@ -91,6 +94,26 @@ public:
     QStringList availablePrograms;
     bool urlResult = true;
     bool startResult = true;
+};
+
+// Records pictures sent to the printer and answers as a printer that works, or as none.
+class ScriptedPrinter final : public PicturePrinter
+{
+public:
+    struct Job
+    {
+        QImage picture;
+        QRect twips;
+    };
+    bool print(const QImage& picture, int left, int top, int width, int height) override
+    {
+        if (!works)
+            return false;
+        jobs.append({picture, QRect(left, top, width, height)});
+        return true;
+    }
+    QList<Job> jobs;
+    bool works = true;
 };
 
 } // namespace quorvik::test

@@ -13,6 +13,7 @@ namespace quorvik::test {
 TestEnv::TestEnv(bool createDatabase) : services{database, messages, files, shell, windows, QString()}
 {
     services.folder = m_dir.path();
+    services.printer = &printer;
     windows.setServices(&services);
     if (createDatabase) {
         QString error;

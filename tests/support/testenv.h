@@ -39,6 +39,7 @@ public:
     ScriptedMessages messages;
     ScriptedFileDialogs files;
     ScriptedShell shell;
+    ScriptedPrinter printer;
     WindowRegistry windows;
     Services services;
 

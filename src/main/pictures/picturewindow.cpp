@@ -1,0 +1,233 @@
+#include "main/pictures/picturewindow.h"
+
+#include "app/services.h"
+#include "app/windowfactories.h"
+#include "main/bookings/editorsupport.h"
+#include "main/pictures/picturebox.h"
+#include "platform/filedialogs.h"
+#include "platform/helpdialog.h"
+#include "platform/messages.h"
+#include "platform/pictureprinter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace quorvik {
+
+namespace {
+
+constexpr int kBoxWidth = 7200; // twips, and the size rule's hundredths of a millimetre
+constexpr int kBoxHeight = 5400;
+constexpr int kPrintLeft = 80;
+constexpr int kPrintTop = 80;
+constexpr int kHelpTopic = 2300;
+
+QSize boxSize()
+{
+    return QSize(editor::px(kBoxWidth), editor::px(kBoxHeight));
+}
+
+QLabel* valueLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("frmPicture"));
+    setWindowTitle(QStringLiteral("Picture Viewer"));
+
+    m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
+    m_data1->setObjectName(QStringLiteral("Data1"));
+
+    // Image1 in a fixed area of the box's size; with stretching off it shrinks to the picture's own size.
+    auto* area = new QWidget(this);
+    area->setFixedSize(boxSize());
+    m_image = new PictureBox(area);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->move(0, 0);
+    m_image->setStretch(true, boxSize());
+
+    auto* select = button(this, "cmdSelect", "&Select a Picture");
+    m_path = new QPlainTextEdit(this);
+    m_path->setObjectName(QStringLiteral("Text1"));
+    m_path->setReadOnly(true);
+    m_path->setTabChangesFocus(true);
+    m_path->setFixedHeight(40);
+
+    auto* trip = new QGroupBox(QStringLiteral("Trip"), this);
+    trip->setObjectName(QStringLiteral("Frame2"));
+    auto* date = valueLabel(trip, "Label4");
+    auto* lake = valueLabel(trip, "Label5");
+    auto* tripLayout = new QVBoxLayout(trip);
+    tripLayout->setSpacing(1);
+    tripLayout->addWidget(new QLabel(QStringLiteral("Date:"), trip));
+    tripLayout->addWidget(date);
+    tripLayout->addWidget(new QLabel(QStringLiteral("Lake or River:"), trip));
+    tripLayout->addWidget(lake);
+
+    auto* information = new QGroupBox(QStringLiteral(" Information "), this);
+    information->setObjectName(QStringLiteral("Frame1"));
+    auto* note1 = new QLabel(QStringLiteral("The picture that is displayed when you close this form will be saved as "
+                                            "the default picture for the above Trip."),
+                             information);
+    note1->setObjectName(QStringLiteral("Label1"));
+    auto* note2 = new QLabel(
+        QStringLiteral("Pictures are resized for viewing and may appear distorted if they are of a non-standard size."),
+        information);
+    note2->setObjectName(QStringLiteral("Label6"));
+    auto* infoLayout = new QVBoxLayout(information);
+    for (QLabel* note : {note1, note2}) {
+        note->setWordWrap(true);
+        infoLayout->addWidget(note);
+    }
+
+    auto* print = button(this, "cmdPrint", "&Print");
+    auto* help = button(this, "cmdHelp", "&Help");
+    auto* exit = button(this, "cmdExit", "&Close");
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    right->addWidget(trip);
+    right->addWidget(information);
+    right->addStretch(1);
+    for (QPushButton* b : {print, help, exit})
+        right->addWidget(b);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addWidget(area);
+    left->addWidget(select, 0, Qt::AlignLeft);
+    left->addWidget(m_path);
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(editor::px(60), editor::px(60), editor::px(60), editor::px(60));
+    root->setSpacing(8);
+    root->addLayout(left);
+    root->addLayout(right, 1);
+
+    m_data1->bind(date, QStringLiteral("Date"));
+    m_data1->bind(lake, QStringLiteral("Lake"));
+    m_data1->bind(m_path, QStringLiteral("Picture"));
+
+    setTabOrder(select, m_path);
+    setTabOrder(m_path, print);
+    setTabOrder(print, help);
+    setTabOrder(help, exit);
+
+    connect(select, &QPushButton::clicked, this, &PictureWindow::selectPicture);
+    connect(print, &QPushButton::clicked, this, &PictureWindow::printPicture);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (m_services.help)
+            m_services.help->showTopic(kHelpTopic, this);
+    });
+    connect(exit, &QPushButton::clicked, this, &QWidget::close);
+
+    m_data1->open();
+    editor::placeCentred(this, 9480, 6690);
+}
+
+PictureWindow::~PictureWindow() = default;
+
+bool PictureWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        // Coming back from our own message box is not a new activation: it would report the same file again.
+        if (m_lostToOwnMessage)
+            m_lostToOwnMessage = false;
+        else
+            loadStoredPicture();
+        break;
+    case QEvent::WindowDeactivate:
+        m_lostToOwnMessage = m_reporting;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PictureWindow::loadStoredPicture()
+{
+    const QString path = m_path->toPlainText();
+    if (path.isEmpty()) {
+        m_image->clear();
+        return;
+    }
+    const QImage picture = readPicture(path);
+    m_image->setPicture(picture);
+    if (picture.isNull()) {
+        m_reporting = true;
+        m_services.messages.plain(this, QStringLiteral("Please select a Picture"));
+        m_reporting = false;
+    } else if (!m_image->stretch()) {
+        m_image->setStretch(false, boxSize()); // the own size of the file as it is now
+    }
+}
+
+void PictureWindow::selectPicture()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Select Picture");
+    request.filter = QStringLiteral("All Files (*)");
+    request.startFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (request.startFolder.isEmpty() || !QDir(request.startFolder).exists())
+        request.startFolder = QDir::homePath();
+    request.fileMustExist = true;
+    const QString chosen = m_services.files.openFile(this, request);
+    if (chosen.isEmpty())
+        return;
+    const QImage picture = readPicture(chosen);
+    if (picture.isNull())
+        return; // not a picture: the command ends without a word
+    m_image->setPicture(picture);
+    const QSize own = pictureSizeHimetric(picture);
+    bool stretch = true;
+    if (own.height() < kBoxHeight)
+        stretch = false;
+    if (own.width() < kBoxWidth)
+        stretch = false;
+    if (own.width() > kBoxWidth || own.height() > kBoxHeight)
+        stretch = true;
+    m_image->setStretch(stretch, boxSize());
+    m_path->setPlainText(QFileInfo(chosen).absoluteFilePath());
+}
+
+void PictureWindow::printPicture()
+{
+    const bool printed = m_services.printer && !m_image->picture().isNull() &&
+                         m_services.printer->print(m_image->picture(), kPrintLeft, kPrintTop, kBoxWidth, kBoxHeight);
+    if (!printed)
+        m_services.messages.plain(this, QStringLiteral("There was a problem printing to your printer."));
+}
+
+QWidget* makePictureWindow(Services& services)
+{
+    return new PictureWindow(services);
+}
+
+} // namespace quorvik

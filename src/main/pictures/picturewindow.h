@@ -1,0 +1,43 @@
+#pragma once
+
+#include "data/datasource.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+
+namespace quorvik {
+
+struct Services;
+class PictureBox;
+
+// frmPicture: the picture of one booked trip. The path lives in Text1, bound to Booking.Picture; a path
+// chosen here is written when the window unloads.
+class PictureWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PictureWindow(Services& services, QWidget* parent = nullptr);
+    ~PictureWindow() override;
+
+    DataSource* data() const { return m_data1; }
+    PictureBox* pictureBox() const { return m_image; }
+
+    // Loads the picture named by the path, as every activation does.
+    void loadStoredPicture();
+    void selectPicture();
+    void printPicture();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    Services& m_services;
+    DataSource* m_data1 = nullptr;
+    PictureBox* m_image = nullptr;
+    QPlainTextEdit* m_path = nullptr;
+    bool m_reporting = false;        // our own message box is up
+    bool m_lostToOwnMessage = false; // the last deactivation was that box
+};
+
+} // namespace quorvik

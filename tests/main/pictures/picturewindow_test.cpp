@@ -1,0 +1,333 @@
+#include "app/startup.h"
+#include "app/windowfactories.h"
+#include "data/datasource.h"
+#include "main/pictures/picturebox.h"
+#include "main/pictures/picturewindow.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDataStream>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quorvik;
+using quorvik::test::TestEnv;
+
+namespace {
+
+const QString kWindow = QStringLiteral("frmPicture");
+constexpr int kDotsPerMetre96 = 3780; // 96 dots per inch
+
+// Writes a PNG of w x h pixels with the given resolution and returns its path.
+QString writePicture(const QTemporaryDir& dir, const QString& name, int w, int h, int dotsPerMetre = kDotsPerMetre96,
+                     QColor colour = Qt::darkCyan)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+QString writeText(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+// The pictures window as the main window opens it: loaded, positioned on a booking, then shown.
+struct Viewer
+{
+    Viewer(TestEnv& env, qint64 booking) : env(env)
+    {
+        env.windows.registerFactory(kWindow, makePictureWindow);
+        window = qobject_cast<PictureWindow*>(env.windows.load(kWindow));
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(window->data()->setBookmark(booking));
+        env.windows.show(kWindow);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        box = window->pictureBox();
+        path = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    }
+    void click(const char* name) const
+    {
+        auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void close()
+    {
+        click("cmdExit");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull());
+    }
+
+    TestEnv& env;
+    PictureWindow* window = nullptr;
+    QPointer<PictureWindow> guard{window};
+    PictureBox* box = nullptr;
+    QPlainTextEdit* path = nullptr;
+};
+
+class PictureWindowTest : public ::testing::Test
+{
+protected:
+    // A booking of its own (rowid 500) with that picture path.
+    qint64 addBooking(const QString& picture)
+    {
+        env.exec(QStringLiteral("INSERT INTO Booking (rowid, Date, Lake, Name, Picture) VALUES "
+                                "(500, '2026-06-14', 'Lake Vermilion', 'Ann Hale', '%1')")
+                     .arg(QString(picture).replace(QLatin1Char('\''), QStringLiteral("''"))));
+        return 500;
+    }
+    QString storedPath() { return env.fieldOf(QStringLiteral("Booking"), 500, QStringLiteral("Picture")); }
+
+    TestEnv env;
+    QTemporaryDir files;
+};
+
+} // namespace
+
+TEST(PictureSize, FromPixelsAndResolution)
+{
+    struct Case
+    {
+        int w, h, dotsPerMetre;
+        QSize himetric;
+    };
+    const Case cases[] = {
+        {200, 150, kDotsPerMetre96, QSize(5291, 3968)},
+        {400, 300, kDotsPerMetre96, QSize(10582, 7937)},
+        {400, 300, 2 * kDotsPerMetre96, QSize(5291, 3968)},
+        {96, 96, 0, QSize(2540, 2540)}, // no resolution stored: 96 dots per inch
+    };
+    for (const Case& c : cases) {
+        QImage image(c.w, c.h, QImage::Format_RGB32);
+        image.setDotsPerMeterX(c.dotsPerMetre);
+        image.setDotsPerMeterY(c.dotsPerMetre);
+        EXPECT_EQ(pictureSizeHimetric(image), c.himetric) << c.w << "x" << c.h << " at " << c.dotsPerMetre;
+    }
+}
+
+TEST(PictureFile, HugeOrDamagedFilesAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // A bitmap header that claims 50000 x 50000 pixels, with no pixels after it.
+    QByteArray bmp;
+    QDataStream out(&bmp, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 16) << quint32(0) << quint32(54);
+    out << quint32(40) << qint32(50000) << qint32(50000) << quint16(1) << quint16(24) << quint32(0) << quint32(0)
+        << qint32(3780) << qint32(3780) << quint32(0) << quint32(0);
+    bmp.append(16, '\0');
+    const QString huge = writeText(dir, QStringLiteral("huge.bmp"), bmp);
+
+    QByteArray png;
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QString cut = writeText(dir, QStringLiteral("cut.png"), png.left(40));
+
+    for (const QString& path : {huge, cut, writeText(dir, QStringLiteral("notes.jpg"), "not a picture at all"),
+                                dir.filePath(QStringLiteral("missing.png")), QString()})
+        EXPECT_TRUE(readPicture(path).isNull()) << path.toStdString();
+    EXPECT_FALSE(readPicture(writePicture(dir, QStringLiteral("fine.png"), 20, 10)).isNull());
+}
+
+TEST_F(PictureWindowTest, ChosenPictureFollowsTheSizeRules)
+{
+    struct Case
+    {
+        int w, h, dotsPerMetre;
+        bool stretched;
+        QSize shown; // pixels on the screen
+    };
+    const Case cases[] = {
+        {200, 150, kDotsPerMetre96, false, QSize(200, 150)},     // smaller both ways: its own size
+        {400, 300, kDotsPerMetre96, true, QSize(480, 360)},      // larger both ways: into the box
+        {300, 150, kDotsPerMetre96, true, QSize(480, 360)},      // wider only: into the box too
+        {150, 300, kDotsPerMetre96, true, QSize(480, 360)},      // taller only
+        {400, 300, 2 * kDotsPerMetre96, false, QSize(200, 150)}, // measured by its own resolution
+    };
+    Viewer v(env, addBooking(QString()));
+    for (const Case& c : cases) {
+        const QString file = writePicture(files, QStringLiteral("%1x%2-%3.png").arg(c.w).arg(c.h).arg(c.dotsPerMetre),
+                                          c.w, c.h, c.dotsPerMetre);
+        env.files.expect(file);
+        v.click("cmdSelect");
+        EXPECT_EQ(v.box->stretch(), c.stretched) << c.w << "x" << c.h;
+        EXPECT_EQ(v.box->size(), c.shown) << c.w << "x" << c.h;
+        EXPECT_EQ(v.box->picture().size(), QSize(c.w, c.h));
+        EXPECT_EQ(v.path->toPlainText(), file);
+    }
+    const auto& request = env.files.requests.constLast();
+    EXPECT_EQ(request.title, QStringLiteral("Select Picture"));
+    EXPECT_TRUE(request.fileMustExist);
+    EXPECT_TRUE(request.fileName.isEmpty());
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+TEST_F(PictureWindowTest, ChosenPathIsStoredAtCloseAndShownStretchedOnReopening)
+{
+    const qint64 booking = addBooking(QString());
+    const QString file = writePicture(files, QStringLiteral("walleye.png"), 200, 150);
+    {
+        Viewer v(env, booking);
+        EXPECT_TRUE(v.box->picture().isNull());
+        env.files.expect(file);
+        v.click("cmdSelect");
+        EXPECT_FALSE(v.box->stretch());
+        EXPECT_EQ(storedPath(), QString()); // written at unload, not before
+        v.close();
+    }
+    EXPECT_EQ(storedPath(), file);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), booking, QStringLiteral("Name")), QStringLiteral("Ann Hale"));
+
+    Viewer again(env, booking);
+    EXPECT_EQ(again.path->toPlainText(), file);
+    EXPECT_EQ(again.box->picture().size(), QSize(200, 150));
+    EXPECT_TRUE(again.box->stretch()); // the size rules are for a chosen picture only
+    EXPECT_EQ(again.box->size(), QSize(480, 360));
+    EXPECT_EQ(again.window->findChild<QLabel*>(QStringLiteral("Label5"))->text(), QStringLiteral("Lake Vermilion"));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+TEST_F(PictureWindowTest, StoredPathThatIsNoPictureAsksForOneAndStaysStored)
+{
+    const QString cases[] = {files.filePath(QStringLiteral("gone.png")),
+                             writeText(files, QStringLiteral("notes.jpg"), "a text file, not a picture")};
+    for (const QString& stored : cases) {
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
+        const qint64 booking = addBooking(stored);
+        env.messages.expectOk();
+        Viewer v(env, booking);
+        ASSERT_EQ(env.messages.count(), 1) << stored.toStdString();
+        EXPECT_EQ(env.messages.last().text, QStringLiteral("Please select a Picture"));
+        EXPECT_EQ(env.messages.last().icon, MsgIcon::None);
+        EXPECT_EQ(env.messages.last().title, QStringLiteral("Quorvik"));
+        EXPECT_TRUE(v.box->picture().isNull());
+        v.close();
+        EXPECT_EQ(storedPath(), stored);
+        env.messages.clear();
+    }
+}
+
+TEST_F(PictureWindowTest, EmptyPathOpensEmptyWithoutAWord)
+{
+    Viewer v(env, addBooking(QString()));
+    EXPECT_TRUE(v.box->picture().isNull());
+    EXPECT_EQ(env.messages.count(), 0);
+    v.close();
+    EXPECT_EQ(storedPath(), QString());
+}
+
+TEST_F(PictureWindowTest, CancelOrAFileThatIsNoPictureChangesNothing)
+{
+    const QString stored = writePicture(files, QStringLiteral("pike.png"), 400, 300);
+    Viewer v(env, addBooking(stored));
+    ASSERT_FALSE(v.box->picture().isNull());
+    for (const QString& answer : {QString(), writeText(files, QStringLiteral("list.png"), "bait, line, hooks")}) {
+        env.files.expect(answer);
+        v.click("cmdSelect");
+        EXPECT_EQ(v.path->toPlainText(), stored);
+        EXPECT_EQ(v.box->picture().size(), QSize(400, 300));
+        EXPECT_TRUE(v.box->stretch());
+    }
+    EXPECT_EQ(env.messages.count(), 0);
+    v.close();
+    EXPECT_EQ(storedPath(), stored);
+}
+
+TEST_F(PictureWindowTest, SwitchingAwayAndBackReloadsInTheModeTheChoiceSet)
+{
+    Viewer v(env, addBooking(QString()));
+    const QString file = writePicture(files, QStringLiteral("bass.png"), 200, 150);
+    env.files.expect(file);
+    v.click("cmdSelect");
+    ASSERT_FALSE(v.box->stretch());
+
+    // The file changes on disk while the user is in another window: coming back reads it again.
+    writePicture(files, QStringLiteral("bass.png"), 240, 120, kDotsPerMetre96, Qt::yellow);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    v.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
+    EXPECT_EQ(v.box->picture().size(), QSize(240, 120));
+    EXPECT_FALSE(v.box->stretch());
+    EXPECT_EQ(v.box->size(), QSize(240, 120));
+}
+
+TEST_F(PictureWindowTest, PrintsThePictureAtItsPlaceAndSize)
+{
+    const QString stored = writePicture(files, QStringLiteral("trout.png"), 200, 150);
+    Viewer v(env, addBooking(stored));
+    v.click("cmdPrint");
+    ASSERT_EQ(env.printer.jobs.size(), 1);
+    EXPECT_EQ(env.printer.jobs[0].twips, QRect(80, 80, 7200, 5400));
+    EXPECT_EQ(env.printer.jobs[0].picture.size(), QSize(200, 150));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+TEST_F(PictureWindowTest, PrintFailureIsReported)
+{
+    struct Case
+    {
+        bool printerWorks;
+        bool withPicture;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
+        Viewer v(env, addBooking(c.withPicture ? writePicture(files, QStringLiteral("perch.png"), 50, 50) : QString()));
+        env.printer.works = c.printerWorks;
+        env.messages.expectOk();
+        v.click("cmdPrint");
+        ASSERT_EQ(env.messages.count(), 1);
+        EXPECT_EQ(env.messages.last().text, QStringLiteral("There was a problem printing to your printer."));
+        EXPECT_EQ(env.messages.last().icon, MsgIcon::None);
+        v.close();
+        env.messages.clear();
+    }
+}
+
+TEST_F(PictureWindowTest, ViewPicturesOpensTheMainWindowsCurrentBooking)
+{
+    const QString stored = writePicture(files, QStringLiteral("crappie.png"), 120, 90);
+    const qint64 booking = addBooking(stored);
+    registerWindows(env.services);
+    QWidget* main = env.windows.show(QStringLiteral("frmMain"));
+    ASSERT_NE(main, nullptr);
+    auto* bookings = main->findChild<DataSource*>(QStringLiteral("DatBookings"));
+    ASSERT_NE(bookings, nullptr);
+    ASSERT_TRUE(bookings->setBookmark(booking));
+    auto* command = main->findChild<QPushButton*>(QStringLiteral("cmdPictures"));
+    ASSERT_NE(command, nullptr);
+    QTest::mouseClick(command, Qt::LeftButton);
+
+    auto* viewer = env.windows.find<PictureWindow>(QStringLiteral("frmPicture"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    EXPECT_EQ(viewer->data()->bookmark(), booking);
+    EXPECT_EQ(viewer->pictureBox()->picture().size(), QSize(120, 90));
+    EXPECT_EQ(env.messages.count(), 0);
+}
