@@ -146,7 +146,9 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
 
-    m_data1->open();
+    if (!m_data1->open())
+        services.messages.warning(
+            nullptr, messageLines({QStringLiteral("The booking could not be opened."), m_data1->lastError()}));
     editor::placeCentred(this, 9480, 6690);
 }
 
