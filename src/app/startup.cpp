@@ -23,6 +23,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmPicture"), makePictureWindow);
     w.registerFactory(QStringLiteral("frmAbout"), makeAboutBox);
     w.registerFactory(QStringLiteral("frmUpdate"), makeUpdateWindow);
+    w.registerFactory(QStringLiteral("frmSetup"), makeSetupWindow);
 }
 
 bool startProgram(Services& services)

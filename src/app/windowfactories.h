@@ -18,5 +18,6 @@ QWidget* makeCalendar(Services& services);        // frmCalendar
 QWidget* makePictureWindow(Services& services);   // frmPicture
 QWidget* makeAboutBox(Services& services);        // frmAbout
 QWidget* makeUpdateWindow(Services& services);    // frmUpdate
+QWidget* makeSetupWindow(Services& services);     // frmSetup
 
 } // namespace quorvik

@@ -300,10 +300,15 @@ bool RecordSet::beginEditing(bool adding, const QDate& date)
     if (!report(ok, adding ? QStringLiteral("A new %1 could not be started.").arg(m_setup.noun)
                            : QStringLiteral("This %1 could not be opened for editing.").arg(m_setup.noun)))
         return false;
+    QWidget* focus = adding ? newFocus() : editFocus();
+    // Focused before the commands are disabled: a disabled focus widget would pass the focus along the
+    // tab chain, and a line edit reached that way selects its whole text.
+    if (focus && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
     applyState(true);
     if (adding && m_setup.datePicker && date.isValid())
         m_setup.datePicker->setDate(date);
-    if (QWidget* focus = adding ? newFocus() : editFocus()) {
+    if (focus) {
         focus->setFocus(Qt::OtherFocusReason);
         if (!adding && m_setup.selectOnEdit)
             selectWholeText(focus);
