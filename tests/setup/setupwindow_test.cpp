@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -690,3 +691,98 @@ TEST(ReferenceLists, ListsOfTheOtherPanelAndTheServiceDetailsAreLeftAlone)
 }
 
 } // namespace
+
+// ---- the editors that offer the lists ----
+
+QStringList choices(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+struct OfferedCase
+{
+    const char* editor; // the window offering the list
+    const char* combo;  // its drop-down
+    const char* frame;  // the list in the setup window
+    const char* panel;  // its panel button
+    const char* suffix; // the list's button suffix
+    const char* box;    // the list's box
+    const char* table;  // the list's table
+    const char* booked; // the Booking field holding the picked text
+};
+
+void PrintTo(const OfferedCase& c, std::ostream* os)
+{
+    *os << c.editor << "." << c.combo;
+}
+
+class OfferedLists : public ::testing::TestWithParam<OfferedCase>
+{
+};
+
+// An entry kept in the setup window is offered at the editor's next opening; a booking holding an entry
+// deleted since keeps its text.
+TEST_P(OfferedLists, EditorsReadTheListsWhenTheyOpen)
+{
+    const OfferedCase& c = GetParam();
+    TestEnv env;
+    env.windows.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
+    env.windows.registerFactory(QStringLiteral("frmAddtrip"), makeTripSummary);
+    env.clearTable(QLatin1String(c.table));
+    env.exec(QStringLiteral("INSERT INTO \"%1\" (rowid) VALUES (1), (2)").arg(QLatin1String(c.table)));
+    env.exec(QStringLiteral("UPDATE \"%1\" SET \"%2\" = 'Old ' || rowid")
+                 .arg(QLatin1String(c.table), env.database.connection().record(QLatin1String(c.table)).fieldName(0)));
+    env.exec(QStringLiteral("UPDATE Booking SET \"%1\" = 'Old 1'").arg(QLatin1String(c.booked)));
+    const qint64 booking = [&] {
+        QSqlQuery q(env.database.connection());
+        q.exec(QStringLiteral("SELECT MIN(rowid) FROM Booking"));
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }();
+    ASSERT_NE(booking, 0);
+
+    // The editor, open while the setup window changes the list, is not refilled.
+    QWidget* editor = env.windows.show(QLatin1String(c.editor));
+    ASSERT_NE(editor, nullptr);
+    auto* combo = editor->findChild<QComboBox*>(QLatin1String(c.combo));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(choices(combo), (QStringList{QStringLiteral("Old 1"), QStringLiteral("Old 2")}));
+
+    SetupUnderTest s(env);
+    s.click(QLatin1String(c.panel));
+    const QString suffix = QLatin1String(c.suffix);
+    s.click(QStringLiteral("cmdAdd") + suffix);
+    QTest::keyClicks(s.get<QLineEdit>(QLatin1String(c.box)), QStringLiteral("New entry"));
+    env.messages.expectOk();
+    s.click(QStringLiteral("cmdSave") + suffix);
+    // Then Old 1 is deleted.
+    const QString back = QStringLiteral("cmdBack") + (suffix == QLatin1String("b") ? QStringLiteral("B") : suffix);
+    for (int i = 0; i < 2 && s.get<QLineEdit>(QLatin1String(c.box))->text() != QStringLiteral("Old 1"); ++i)
+        s.click(back);
+    ASSERT_EQ(s.get<QLineEdit>(QLatin1String(c.box))->text(), QStringLiteral("Old 1"));
+    env.messages.expectYes();
+    s.click(QStringLiteral("cmdDelete") + suffix);
+    EXPECT_EQ(choices(combo), (QStringList{QStringLiteral("Old 1"), QStringLiteral("Old 2")}));
+    EXPECT_TRUE(editor->close());
+    processDeletes();
+
+    // Opened again on the booking: the new choice is there, the deleted one gone, the booking's text kept.
+    editor = env.windows.show(QLatin1String(c.editor));
+    auto* data1 = editor->findChild<DataSource*>(QStringLiteral("Data1"));
+    ASSERT_TRUE(data1->setBookmark(booking));
+    ASSERT_TRUE(data1->edit());
+    combo = editor->findChild<QComboBox*>(QLatin1String(c.combo));
+    EXPECT_EQ(choices(combo), (QStringList{QStringLiteral("Old 2"), QStringLiteral("New entry")}));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Old 1"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), booking, QLatin1String(c.booked)), QStringLiteral("Old 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, OfferedLists,
+    ::testing::Values(OfferedCase{"frmBooking", "DBCombo1", "Picture6", "cmdFishing", "l", "Text8", "Lakes Fished",
+                                  "Lake"},
+                      OfferedCase{"frmBooking", "DBCombo4", "Picture2", "cmdRates", "t", "Text13", "Trip Type", "Type"},
+                      OfferedCase{"frmAddtrip", "DBCombo2", "Picture8", "cmdFishing", "b", "Text10", "Lures", "Lure"}),
+    [](const auto& info) { return std::string(info.param.editor) + info.param.combo; });
