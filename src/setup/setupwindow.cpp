@@ -90,21 +90,6 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     notice.setColor(QPalette::WindowText, Qt::black);
     m_notice->setPalette(notice);
     m_notice->hide();
-    const QSize smallSize(panelSize.width(), pixels(735));
-    m_help = panelButton(this, "cmdHelp", QStringLiteral("&Help"), "help-browser-16", smallSize);
-    m_close = panelButton(this, "cmdClose", QStringLiteral("&Close"), "system-log-out-32", smallSize);
-    static_cast<QToolButton*>(m_help)->setIconSize(QSize(16, 16));
-    static_cast<QToolButton*>(m_close)->setIconSize(QSize(24, 24));
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(6);
-    for (QWidget* w : {static_cast<QWidget*>(m_info), static_cast<QWidget*>(m_rates), static_cast<QWidget*>(m_fishing)})
-        left->addWidget(w);
-    left->addSpacing(8);
-    left->addWidget(m_notice);
-    left->addStretch(1);
-    left->addWidget(m_help);
-    left->addWidget(m_close);
 
     // Right: the three panels in one place. The short Service Info panel leaves the instructions under it
     // free; the two list panels cover them.
@@ -154,6 +139,23 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     m_picFish->raise();
     m_picTrip->hide();
     m_picFish->hide();
+
+    // Made after the panels, so that Tab reaches them after the panel's controls.
+    const QSize smallSize(panelSize.width(), pixels(735));
+    m_help = panelButton(this, "cmdHelp", QStringLiteral("&Help"), "help-browser-16", smallSize);
+    m_close = panelButton(this, "cmdClose", QStringLiteral("&Close"), "system-log-out-32", smallSize);
+    static_cast<QToolButton*>(m_help)->setIconSize(QSize(16, 16));
+    static_cast<QToolButton*>(m_close)->setIconSize(QSize(24, 24));
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    for (QWidget* w : {static_cast<QWidget*>(m_info), static_cast<QWidget*>(m_rates), static_cast<QWidget*>(m_fishing)})
+        left->addWidget(w);
+    left->addSpacing(8);
+    left->addWidget(m_notice);
+    left->addStretch(1);
+    left->addWidget(m_help);
+    left->addWidget(m_close);
 
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(8, 8, 8, 8);

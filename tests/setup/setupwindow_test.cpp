@@ -150,6 +150,24 @@ TEST(SetupWindow, AccessKeysSwitchPanels)
     }
 }
 
+TEST(SetupWindow, TabGoesFromThePanelButtonsThroughThePanelToHelpAndClose)
+{
+    TestEnv env;
+    SetupUnderTest s(env);
+    s.click(QStringLiteral("cmdFishing"));
+    auto focusAfterTab = [](QWidget* from) {
+        from->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab);
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    EXPECT_EQ(focusAfterTab(s.button(QStringLiteral("cmdFishing"))), QStringLiteral("Text9"));
+    EXPECT_EQ(focusAfterTab(s.get(QStringLiteral("Text9"))), QStringLiteral("cmdBacks"));
+    EXPECT_EQ(focusAfterTab(s.button(QStringLiteral("cmdEditc"))), QStringLiteral("cmdHelp"));
+    s.click(QStringLiteral("cmdInfo"));
+    EXPECT_EQ(focusAfterTab(s.button(QStringLiteral("cmdFishing"))), QStringLiteral("Text1"));
+    EXPECT_EQ(focusAfterTab(s.button(QStringLiteral("cmdEditg"))), QStringLiteral("cmdHelp"));
+}
+
 TEST(SetupWindow, ClosingShowsMainWindowAndReopeningStartsAfresh)
 {
     TestEnv env;
