@@ -386,6 +386,11 @@ void RecordSet::deleteRecord()
     const RecordSetup& s = m_setup;
     if (m_editing || !s.data)
         return;
+    // An empty table (which the delete guard never leaves) has nothing to ask about.
+    if (!s.data->hasCurrentRow() && s.data->bof() && s.data->eof()) {
+        warn(QStringLiteral("There is no %1 to delete.").arg(s.noun));
+        return;
+    }
     const int count = s.data->recordCount();
     if (count < 0) {
         warn(QStringLiteral("The %1 count could not be read, so nothing was deleted.").arg(s.noun));

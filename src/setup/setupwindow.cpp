@@ -191,8 +191,8 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
             failed << QStringLiteral("%1: %2").arg(QString::fromUtf8(list->info().title), error);
     }
     if (!failed.isEmpty())
-        services.messages.warning(
-            nullptr, messageLines(QStringList{QStringLiteral("Some lists could not be opened.")} + failed));
+        services.messages.warning(nullptr,
+                                  messageLines(QStringList{QStringLiteral("Database Setup could not open:")} + failed));
 
     // The record-window behaviour: while one part edits, only its own box and commands are usable.
     const QList<RecordCommand> windowCommands{m_help, m_close, m_info, m_rates, m_fishing};

@@ -326,6 +326,18 @@ TEST(ServiceDetails, RefusedWriteWarnsAndKeepsEditing)
     EXPECT_EQ(guide(env, "Guide Name"), QStringLiteral("Bass Busters"));
 }
 
+TEST(ServiceDetails, WithoutAGuideInfoRowEditWarnsAndStaysBrowsing)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Guide Info"));
+    SetupUnderTest s(env);
+    env.messages.expectOk();
+    s.click(QStringLiteral("cmdEditg"));
+    EXPECT_EQ(env.messages.last().text,
+              QStringLiteral("This Guide Service information could not be opened for editing.\nNo current record."));
+    expectDetailsEditing(s, false);
+}
+
 TEST(ServiceDetails, ClosingWhileEditingDropsThePendingRow)
 {
     TestEnv env;
@@ -688,6 +700,28 @@ TEST_P(ReferenceLists, RefusedDeleteAndEditWarnAndChangeNothing)
     EXPECT_TRUE(env.messages.last().text.startsWith(
         QStringLiteral("This %1 could not be opened for editing.\n").arg(QLatin1String(c.noun))));
     expectEditing(false);
+}
+
+TEST_P(ReferenceLists, EmptyTableWarnsOnEditAndDeleteAndTakesANewEntry)
+{
+    const ListCase& c = GetParam();
+    openWith(0);
+    EXPECT_EQ(box->text(), QString());
+    env.messages.expectOk(2);
+    click("cmdDelete");
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("There is no %1 to delete.").arg(QLatin1String(c.noun)));
+    click("cmdEdit");
+    EXPECT_TRUE(env.messages.last().text.startsWith(
+        QStringLiteral("This %1 could not be opened for editing.").arg(QLatin1String(c.noun))));
+    expectEditing(false);
+
+    click("cmdAdd");
+    QTest::keyClicks(box, QStringLiteral("First"));
+    env.messages.expectOk();
+    click("cmdSave");
+    EXPECT_EQ(env.messages.last().text, QLatin1String(c.saved));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(box->text(), QStringLiteral("First"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ReferenceLists, ::testing::ValuesIn(kLists),
