@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "app/windowfactories.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
@@ -7,6 +8,7 @@
 #include "testenv.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -838,3 +840,32 @@ INSTANTIATE_TEST_SUITE_P(
                       OfferedCase{"frmBooking", "DBCombo4", "Picture2", "cmdRates", "t", "Text13", "Trip Type", "Type"},
                       OfferedCase{"frmAddtrip", "DBCombo2", "Picture8", "cmdFishing", "b", "Text10", "Lures", "Lure"}),
     [](const auto& info) { return std::string(info.param.editor) + info.param.combo; });
+
+// ---- with the program's main window ----
+
+TEST(SetupWindow, OpenedFromDatabaseOptionsAndUnloadedAtShutdown)
+{
+    TestEnv env;
+    registerWindows(env.services);
+    QWidget* main = env.windows.show(QStringLiteral("frmMain"));
+    ASSERT_NE(main, nullptr);
+    auto* options = main->findChild<QAction*>(QStringLiteral("mnuDBOptions"));
+    ASSERT_NE(options, nullptr);
+    options->trigger();
+    auto* setup = env.windows.find<SetupWindow>(kSetup);
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(setup->isVisible());
+    EXPECT_TRUE(main->isVisible()); // modeless beside the main window
+
+    // Shutdown while a list edits: the pending row is dropped and the program ends.
+    const int lakes = env.count(QStringLiteral("Lakes Fished"));
+    QTest::mouseClick(setup->findChild<QAbstractButton*>(QStringLiteral("cmdFishing")), Qt::LeftButton);
+    QTest::mouseClick(setup->findChild<QAbstractButton*>(QStringLiteral("cmdAddl")), Qt::LeftButton);
+    QTest::keyClicks(setup->findChild<QLineEdit*>(QStringLiteral("Text8")), QStringLiteral("Never kept"));
+    env.messages.expectNo();
+    EXPECT_TRUE(main->close());
+    processDeletes();
+    EXPECT_FALSE(env.windows.isLoaded(kSetup));
+    EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmMain")));
+    EXPECT_EQ(env.count(QStringLiteral("Lakes Fished")), lakes);
+}
