@@ -24,6 +24,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmAbout"), makeAboutBox);
     w.registerFactory(QStringLiteral("frmUpdate"), makeUpdateWindow);
     w.registerFactory(QStringLiteral("frmSetup"), makeSetupWindow);
+    w.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
 }
 
 bool startProgram(Services& services)

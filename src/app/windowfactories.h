@@ -19,5 +19,6 @@ QWidget* makePictureWindow(Services& services);   // frmPicture
 QWidget* makeAboutBox(Services& services);        // frmAbout
 QWidget* makeUpdateWindow(Services& services);    // frmUpdate
 QWidget* makeSetupWindow(Services& services);     // frmSetup
+QWidget* makeInvoice(Services& services);         // frmInvoice
 
 } // namespace quorvik

@@ -82,4 +82,97 @@ QString plainNumber(double value, const QLocale& locale)
     return text;
 }
 
+namespace {
+
+bool asciiDigits(QStringView text)
+{
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Appends one decimal digit to a magnitude; false on overflow.
+bool pushDigit(Currency& value, int digit)
+{
+    return !__builtin_mul_overflow(value, Currency(10), &value) &&
+           !__builtin_add_overflow(value, Currency(digit), &value);
+}
+
+} // namespace
+
+std::optional<Currency> readCurrency(const QString& text, const QLocale& locale)
+{
+    const auto number = readAmount(text, locale);
+    if (!number)
+        return std::nullopt;
+    QString t = text.trimmed();
+    t.remove(locale.groupSeparator());
+    bool negative = false;
+    for (const QString& minus : {locale.negativeSign(), QStringLiteral("-")}) {
+        if (!negative && !minus.isEmpty() && t.startsWith(minus)) {
+            negative = true;
+            t.remove(0, minus.size());
+        }
+    }
+    for (const QString& plus : {locale.positiveSign(), QStringLiteral("+")}) {
+        if (!negative && !plus.isEmpty() && t.startsWith(plus))
+            t.remove(0, plus.size());
+    }
+    const QString point = locale.decimalPoint();
+    const qsizetype at = t.indexOf(point);
+    const QStringView whole = at < 0 ? QStringView(t) : QStringView(t).left(at);
+    const QStringView fraction = at < 0 ? QStringView() : QStringView(t).mid(at + point.size());
+    if (!asciiDigits(whole) || !asciiDigits(fraction)) {
+        // An exponent or other digits: through the double, range checked.
+        const double scaled = std::round(*number * 10000.0);
+        if (!(std::fabs(scaled) < 9.2233720368547758e18))
+            return std::nullopt;
+        return static_cast<Currency>(scaled);
+    }
+    Currency value = 0;
+    for (const QChar c : whole)
+        if (!pushDigit(value, c.unicode() - '0'))
+            return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+        if (!pushDigit(value, i < fraction.size() ? fraction.at(i).unicode() - '0' : 0))
+            return std::nullopt;
+    if (fraction.size() > 4 && fraction.at(4) >= QLatin1Char('5') && __builtin_add_overflow(value, Currency(1), &value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<Currency> addCurrency(Currency a, Currency b)
+{
+    Currency sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+QString plainCurrency(Currency value, const QLocale& locale)
+{
+    const quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    QString text = QString::number(magnitude / 10000);
+    QString fraction = QStringLiteral("%1").arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (!fraction.isEmpty())
+        text += locale.decimalPoint() + fraction;
+    if (value < 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+QString formatCurrency(Currency value, const QLocale& locale)
+{
+    const quint64 magnitude = value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+    const quint64 cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    QString text = QString::number(cents / 100) + locale.decimalPoint() +
+                   QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
+    if (value < 0 && cents != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
 } // namespace quorvik

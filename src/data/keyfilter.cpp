@@ -1,8 +1,39 @@
 #include "data/keyfilter.h"
 
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <Qt>
 
 namespace quorvik {
+
+namespace {
+
+class KeyWatcher final : public QObject
+{
+public:
+    KeyWatcher(QObject* parent, std::function<void()> refused) : QObject(parent), m_refused(std::move(refused)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int code = characterCode(key->key(), key->text());
+        if (code < 0 || keyPasses(code))
+            return false;
+        if (key->modifiers() & Qt::AltModifier)
+            return true;
+        m_refused();
+        return true;
+    }
+
+private:
+    std::function<void()> m_refused;
+};
+
+} // namespace
 
 int characterCode(int qtKey, const QString& text)
 {
@@ -18,6 +49,14 @@ int characterCode(int qtKey, const QString& text)
     if (text.isEmpty())
         return -1;
     return text.at(0).unicode();
+}
+
+void filterKeys(QWidget* box, std::function<void()> refused)
+{
+    auto* watcher = new KeyWatcher(box, std::move(refused));
+    box->installEventFilter(watcher);
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+        combo->lineEdit()->installEventFilter(watcher);
 }
 
 } // namespace quorvik

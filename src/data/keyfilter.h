@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 namespace quorvik {
 
 // The money and quantity boxes accept Backspace (8) and the codes 46 to 57: the period, the slash
@@ -13,5 +17,9 @@ constexpr bool keyPasses(int characterCode)
 
 // The character code that a key press produces, or -1 when it produces none (arrows, shift, F1...).
 int characterCode(int qtKey, const QString& text);
+
+// Watches a box's key presses, in every state of the box (an editable drop-down's line edit included): a
+// key whose character does not pass is dropped and `refused` runs. Keys held with Alt type nothing.
+void filterKeys(QWidget* box, std::function<void()> refused);
 
 } // namespace quorvik

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace quorvik;
 
 namespace {
@@ -30,16 +32,14 @@ TEST_P(AmountTextUs, RewritesWithTwoDecimals)
     EXPECT_EQ(amountText(QString::fromUtf8(GetParam().in), us).toStdString(), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AmountTextUs,
-                         ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"},
-                                           AmountCase{"12.345", "12.35"}, AmountCase{"0.005", "0.01"},
-                                           AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
-                                           AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"},
-                                           AmountCase{"-0.001", "0.00"}, AmountCase{"1,234.5", "1234.50"},
-                                           AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
-                                           AmountCase{"1234567.891", "1234567.89"},
-                                           AmountCase{"Ask the client", "Ask the client"},
-                                           AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountTextUs,
+    ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"}, AmountCase{"12.345", "12.35"},
+                      AmountCase{"0.005", "0.01"}, AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
+                      AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"}, AmountCase{"-0.001", "0.00"},
+                      AmountCase{"1,234.5", "1234.50"}, AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
+                      AmountCase{"1234567.891", "1234567.89"}, AmountCase{"Ask the client", "Ask the client"},
+                      AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
 
 TEST(AmountText, UsesTheLocaleDecimalSeparator)
 {
@@ -100,8 +100,8 @@ TEST_P(TypedDate, IsStoredAsADateWhenItReadsAsOne)
 INSTANTIATE_TEST_SUITE_P(Cases, TypedDate,
                          ::testing::Values(DateCase{"5/14/2005", "2005-05-14"}, DateCase{"12/1/2005", "2005-12-01"},
                                            DateCase{"2005-05-14", "2005-05-14"}, DateCase{"5/14/05", "2005-05-14"},
-                                           DateCase{"next Tuesday", "next Tuesday"}, DateCase{"13/40/2005", "13/40/2005"},
-                                           DateCase{"", ""}));
+                                           DateCase{"next Tuesday", "next Tuesday"},
+                                           DateCase{"13/40/2005", "13/40/2005"}, DateCase{"", ""}));
 
 TEST(DateText, ShowsStoredDatesInTheShortFormWithAFourDigitYear)
 {
@@ -121,6 +121,64 @@ TEST(DateText, DayNumbersCountFromTheLastDaysOf1899)
     EXPECT_EQ(dayNumber(QDate(1899, 12, 30)), 0);
     EXPECT_EQ(dayNumber(QDate(1900, 1, 1)), 2);
     EXPECT_EQ(dayNumber(QDate(2005, 5, 14)), 38486);
+}
+
+} // namespace
+
+namespace {
+
+struct CurrencyCase
+{
+    const char* in;
+    std::optional<Currency> value;
+};
+
+void PrintTo(const CurrencyCase& c, std::ostream* os)
+{
+    *os << '"' << c.in << '"';
+}
+
+class CurrencyUs : public ::testing::TestWithParam<CurrencyCase>
+{
+};
+
+TEST_P(CurrencyUs, ReadsExactlyWithinTheRange)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(readCurrency(QString::fromUtf8(GetParam().in), us), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CurrencyUs,
+                         ::testing::Values(CurrencyCase{"275.00", 2'750'000}, CurrencyCase{"-5.75", -57'500},
+                                           CurrencyCase{".5", 5'000}, CurrencyCase{"1,234.5", 12'345'000},
+                                           CurrencyCase{"0.12345", 1'235}, CurrencyCase{"0.12344", 1'234},
+                                           CurrencyCase{"123456789012345.67", 1'234'567'890'123'456'700},
+                                           CurrencyCase{"922337203685477.5807", 9'223'372'036'854'775'807},
+                                           CurrencyCase{"922337203685477.5808", std::nullopt},
+                                           CurrencyCase{"1000000000000000", std::nullopt},
+                                           CurrencyCase{"1e3", 10'000'000}, CurrencyCase{"1/2", std::nullopt},
+                                           CurrencyCase{"", std::nullopt}, CurrencyCase{" ", std::nullopt},
+                                           CurrencyCase{"abc", std::nullopt}));
+
+TEST(Currency, SumsAndTextsAreExact)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(addCurrency(2'500'000, 250'000), 2'750'000);
+    EXPECT_EQ(addCurrency(std::numeric_limits<Currency>::max(), 1), std::nullopt);
+    EXPECT_EQ(addCurrency(std::numeric_limits<Currency>::min(), -1), std::nullopt);
+    EXPECT_EQ(plainCurrency(2'750'000, us), QStringLiteral("275"));
+    EXPECT_EQ(plainCurrency(-57'500, us), QStringLiteral("-5.75"));
+    EXPECT_EQ(plainCurrency(1'234, de), QStringLiteral("0,1234"));
+    EXPECT_EQ(formatCurrency(2'750'000, us), QStringLiteral("275.00"));
+    EXPECT_EQ(formatCurrency(-57'500, us), QStringLiteral("-5.75"));
+    EXPECT_EQ(formatCurrency(50, us), QStringLiteral("0.01"));   // halves away from zero
+    EXPECT_EQ(formatCurrency(-50, us), QStringLiteral("-0.01")); // on both sides
+    EXPECT_EQ(formatCurrency(-49, us), QStringLiteral("0.00"));
+    EXPECT_EQ(formatCurrency(9'223'372'036'854'775'807, us), QStringLiteral("922337203685477.58"));
+    EXPECT_EQ(formatCurrency(std::numeric_limits<Currency>::min(), us), QStringLiteral("-922337203685477.58"));
+    EXPECT_EQ(formatCurrency(123'450, de), QStringLiteral("12,35"));
+    EXPECT_EQ(readCurrency(QStringLiteral("12,5"), de), 125'000);
 }
 
 } // namespace

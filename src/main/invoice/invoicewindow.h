@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/amounttext.h"
+#include "data/datasource.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWindow;
+
+namespace quorvik {
+
+struct Services;
+class RecordSet;
+
+// frmInvoice: the invoice of one booking, with the service details as its letterhead. Edit, Save and Cancel
+// only; Save checks the amounts, works out every total and writes the row. The main window stays hidden
+// while it is open and is shown again when it closes.
+class InvoiceWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit InvoiceWindow(Services& services, QWidget* parent = nullptr);
+    ~InvoiceWindow() override;
+
+    // AddThemUp and AddThemUp2: the sum of two currency amounts; nothing when it lies outside the range.
+    static std::optional<Currency> addThemUp(Currency a, Currency b);
+    static std::optional<Currency> addThemUp2(Currency a, Currency b);
+
+    RecordSet* records() const { return m_records; }
+    DataSource* data() const { return m_data2; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildLetterhead();
+    QWidget* buildBillTo();
+    QWidget* buildInvoiceLines();
+    QWidget* buildButtons();
+    void bindFields();
+    void setUpRecords();
+
+    bool comesFromAnotherWindow() const;
+    void runActivation();
+    void refuseKey(QWidget* box, const QString& warning);
+    bool checkAndCompute();
+    bool computeTotals();
+    void showSavedRow();
+    void warnCannotSave();
+    void print();
+    void showHelp();
+    void startCalc();
+    void showMainWindow();
+
+    Services& m_services;
+    DataSource* m_data1 = nullptr; // Guide Info
+    DataSource* m_data2 = nullptr; // Booking
+    RecordSet* m_records = nullptr;
+    Bookmark m_savedRow = 0;
+
+    // Activation runs at the first showing and when the user comes from another window of the program.
+    bool m_activated = false;
+    QPointer<QWindow> m_lastFocusWindow;
+
+    QList<QWidget*> m_boxes; // every text box and drop-down, in tab order
+    QComboBox* m_combo1 = nullptr;
+    QComboBox* m_combo2 = nullptr;
+    QComboBox* m_combo3 = nullptr;
+    QLineEdit* m_text[21] = {}; // Text1..Text20 (Text11 is the multi-line goods box)
+    QPlainTextEdit* m_goods = nullptr;
+    QLabel* m_notice = nullptr; // Label34
+
+    QPushButton* m_calculator = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_print = nullptr;
+    QPushButton* m_help = nullptr;
+    QPushButton* m_exit = nullptr;
+};
+
+} // namespace quorvik
