@@ -290,7 +290,7 @@ QWidget* InvoiceWindow::buildInvoiceLines()
     m_combo3->lineEdit()->setAlignment(Qt::AlignRight);
     m_combo3->setFixedWidth(88);
     for (QComboBox* quantity : {m_combo1, m_combo2})
-        quantity->setFixedWidth(52);
+        quantity->setFixedWidth(64);
     // The computed totals stand on the button face.
     for (int i : {10, 13, 14, 18, 15, 16}) {
         QPalette face = m_text[i]->palette();
