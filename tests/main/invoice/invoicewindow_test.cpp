@@ -718,8 +718,8 @@ TEST(InvoiceSums, AddThemUpIsExactAndRefusesOverflow)
 TEST(InvoiceFromMainWindow, ShowInvoiceOpensTheCurrentBookingAndHidesTheMainWindow)
 {
     TestEnv env;
-    env.exec(QStringLiteral("INSERT INTO \"Booking\" (\"Date\", \"Name\") VALUES ('2025-06-02', 'Second'), "
-                            "('2025-06-03', 'Third')"));
+    env.exec(QStringLiteral("INSERT INTO \"Booking\" (\"Date\", \"Name\", \"Total Charge\", \"Deposit Amount\") "
+                            "VALUES ('2025-06-02', 'Second', '300.00', '0'), ('2025-06-03', 'Third', '200.00', '0')"));
     registerWindows(env.services);
     QWidget* main = env.windows.show(QStringLiteral("frmMain"));
     ASSERT_NE(main, nullptr);
@@ -738,6 +738,15 @@ TEST(InvoiceFromMainWindow, ShowInvoiceOpensTheCurrentBookingAndHidesTheMainWind
     // Moving the main window's row afterwards leaves the invoice on its booking.
     bookings->moveFirst();
     EXPECT_EQ(invoice->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("Third"));
+
+    // Save refreshes the invoice's own data source only.
+    ASSERT_TRUE(bookings->moveLast());
+    invoice->findChild<QPushButton*>(QStringLiteral("cmdEdit"))->click();
+    env.messages.expectOk();
+    invoice->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("Changes have been Saved."));
+    EXPECT_EQ(bookings->bookmark(), 3);
+    EXPECT_EQ(invoice->data()->bookmark(), 3);
 
     invoice->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
     processDeletes();
