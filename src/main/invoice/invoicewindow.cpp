@@ -1,5 +1,6 @@
 #include "main/invoice/invoicewindow.h"
 
+#include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -23,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cmath>
 
@@ -150,10 +150,7 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
     connect(m_calculator, &QPushButton::clicked, this, &InvoiceWindow::startCalc);
     connect(m_print, &QPushButton::clicked, this, &InvoiceWindow::print);
     connect(m_help, &QPushButton::clicked, this, &InvoiceWindow::showHelp);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-        if (window)
-            m_lastFocusWindow = window;
-    });
+    new FormActivation(services.windows, this, [this] { runActivation(); });
 
     editor::placeCentred(this, 8760, 7800);
 }
@@ -488,32 +485,6 @@ std::optional<Currency> InvoiceWindow::addThemUp(Currency a, Currency b)
 std::optional<Currency> InvoiceWindow::addThemUp2(Currency a, Currency b)
 {
     return addCurrency(a, b);
-}
-
-bool InvoiceWindow::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate) {
-        // A message box, the preview, the help window or another program coming back is no activation.
-        const bool activation = !m_activated || comesFromAnotherWindow();
-        m_activated = true;
-        const bool handled = QWidget::event(event);
-        if (activation)
-            runActivation();
-        return handled;
-    }
-    return QWidget::event(event);
-}
-
-bool InvoiceWindow::comesFromAnotherWindow() const
-{
-    QWindow* previous = m_lastFocusWindow;
-    if (!previous || previous == windowHandle())
-        return false;
-    const QList<QWidget*> windows = m_services.windows.loadedWindows();
-    for (const QWidget* window : windows)
-        if (window != this && window->windowHandle() == previous)
-            return true;
-    return false;
 }
 
 void InvoiceWindow::runActivation()

@@ -3,7 +3,6 @@
 #include "data/amounttext.h"
 #include "data/datasource.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -13,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QWindow;
 
 namespace quorvik {
 
@@ -38,7 +36,6 @@ public:
     DataSource* data() const { return m_data2; }
 
 protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -49,7 +46,6 @@ private:
     void bindFields();
     void setUpRecords();
 
-    bool comesFromAnotherWindow() const;
     void runActivation();
     void refuseKey(QWidget* box, const QString& warning);
     bool checkAndCompute();
@@ -66,10 +62,6 @@ private:
     DataSource* m_data2 = nullptr; // Booking
     RecordSet* m_records = nullptr;
     Bookmark m_savedRow = 0;
-
-    // Activation runs at the first showing and when the user comes from another window of the program.
-    bool m_activated = false;
-    QPointer<QWindow> m_lastFocusWindow;
 
     QList<QWidget*> m_boxes; // every text box and drop-down, in tab order
     QComboBox* m_combo1 = nullptr;
