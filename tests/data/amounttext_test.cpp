@@ -32,14 +32,16 @@ TEST_P(AmountTextUs, RewritesWithTwoDecimals)
     EXPECT_EQ(amountText(QString::fromUtf8(GetParam().in), us).toStdString(), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AmountTextUs,
-    ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"}, AmountCase{"12.345", "12.35"},
-                      AmountCase{"0.005", "0.01"}, AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
-                      AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"}, AmountCase{"-0.001", "0.00"},
-                      AmountCase{"1,234.5", "1234.50"}, AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
-                      AmountCase{"1234567.891", "1234567.89"}, AmountCase{"Ask the client", "Ask the client"},
-                      AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
+INSTANTIATE_TEST_SUITE_P(Cases, AmountTextUs,
+                         ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"},
+                                           AmountCase{"12.345", "12.35"}, AmountCase{"0.005", "0.01"},
+                                           AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
+                                           AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"},
+                                           AmountCase{"-0.001", "0.00"}, AmountCase{"1,234.5", "1234.50"},
+                                           AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
+                                           AmountCase{"1234567.891", "1234567.89"},
+                                           AmountCase{"Ask the client", "Ask the client"},
+                                           AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
 
 TEST(AmountText, UsesTheLocaleDecimalSeparator)
 {
@@ -100,8 +102,8 @@ TEST_P(TypedDate, IsStoredAsADateWhenItReadsAsOne)
 INSTANTIATE_TEST_SUITE_P(Cases, TypedDate,
                          ::testing::Values(DateCase{"5/14/2005", "2005-05-14"}, DateCase{"12/1/2005", "2005-12-01"},
                                            DateCase{"2005-05-14", "2005-05-14"}, DateCase{"5/14/05", "2005-05-14"},
-                                           DateCase{"next Tuesday", "next Tuesday"},
-                                           DateCase{"13/40/2005", "13/40/2005"}, DateCase{"", ""}));
+                                           DateCase{"next Tuesday", "next Tuesday"}, DateCase{"13/40/2005", "13/40/2005"},
+                                           DateCase{"", ""}));
 
 TEST(DateText, ShowsStoredDatesInTheShortFormWithAFourDigitYear)
 {
