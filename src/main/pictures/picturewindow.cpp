@@ -1,5 +1,6 @@
 #include "main/pictures/picturewindow.h"
 
+#include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "main/bookings/editorsupport.h"
@@ -146,6 +147,9 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
 
+    // Each activation loads the picture again; coming back from a message box or another program is none.
+    new FormActivation(services.windows, this, [this] { loadStoredPicture(); });
+
     if (!m_data1->open())
         services.messages.warning(
             nullptr, messageLines({QStringLiteral("The booking could not be opened."), m_data1->lastError()}));
@@ -153,25 +157,6 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
 }
 
 PictureWindow::~PictureWindow() = default;
-
-bool PictureWindow::event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::WindowActivate:
-        // Coming back from our own message box is not a new activation: it would report the same file again.
-        if (m_lostToOwnMessage)
-            m_lostToOwnMessage = false;
-        else
-            loadStoredPicture();
-        break;
-    case QEvent::WindowDeactivate:
-        m_lostToOwnMessage = m_reporting;
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
-}
 
 void PictureWindow::loadStoredPicture()
 {
@@ -183,9 +168,7 @@ void PictureWindow::loadStoredPicture()
     const QImage picture = readPicture(path);
     m_image->setPicture(picture);
     if (picture.isNull()) {
-        m_reporting = true;
         m_services.messages.plain(this, QStringLiteral("Please select a Picture"));
-        m_reporting = false;
     } else if (!m_image->stretch()) {
         m_image->setStretch(false, boxSize()); // the own size of the file as it is now
     }

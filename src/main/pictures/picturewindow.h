@@ -28,16 +28,11 @@ public:
     void selectPicture();
     void printPicture();
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
     Services& m_services;
     DataSource* m_data1 = nullptr;
     PictureBox* m_image = nullptr;
     QPlainTextEdit* m_path = nullptr;
-    bool m_reporting = false;        // our own message box is up
-    bool m_lostToOwnMessage = false; // the last deactivation was that box
 };
 
 } // namespace quorvik

@@ -267,10 +267,11 @@ TEST_F(PictureWindowTest, SwitchingAwayAndBackReloadsInTheModeTheChoiceSet)
 
     // The file changes on disk while the user is in another window: coming back reads it again.
     writePicture(files, QStringLiteral("bass.png"), 240, 120, kDotsPerMetre96, Qt::yellow);
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    auto* other = new QWidget;
+    env.windows.add(QStringLiteral("frmOther"), other);
+    other->show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     v.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
     EXPECT_EQ(v.box->picture().size(), QSize(240, 120));
@@ -330,4 +331,19 @@ TEST_F(PictureWindowTest, ViewPicturesOpensTheMainWindowsCurrentBooking)
     EXPECT_EQ(viewer->data()->bookmark(), booking);
     EXPECT_EQ(viewer->pictureBox()->picture().size(), QSize(120, 90));
     EXPECT_EQ(env.messages.count(), 0);
+}
+
+TEST_F(PictureWindowTest, ComingBackFromAWindowOutsideTheProgramAsksNoMore)
+{
+    env.messages.expectOk();
+    Viewer v(env, addBooking(files.filePath(QStringLiteral("gone.png"))));
+    ASSERT_EQ(env.messages.count(), 1);
+    // A message box, a dialog or another program in between is no new activation: no second question.
+    QWidget outside;
+    outside.show();
+    outside.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outside));
+    v.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
+    EXPECT_EQ(env.messages.count(), 1);
 }
