@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvik {
+
+// The text a search compares: NFC, case-folded, with ß (and ẞ) written "ss", so "STRASSE", "Straße" and
+// "straße" are the same word and "ÉTANG" is "étang".
+QString searchFolded(const QString& text);
+
+// Adds quorvik_contains(field, word) to a connection: 1 when the field holds a value that contains the
+// word as an unbroken piece of its text, compared as searchFolded() texts; every character of the word
+// stands for itself. An empty word finds every field that holds a value (not NULL, not empty).
+bool registerSearchFunction(sqlite3* db);
+
+// The condition under which a booking's Date counts as set: not empty and not the date value zero.
+extern const char* const kBookingDateSet;
+
+// One line of the search window's list.
+struct FoundLine
+{
+    qint64 rowid = 0;
+    QString text;
+};
+
+// The bookings of the search window, read through a connection of its own that only reads. The rows
+// are those whose Date is set and whose rowid was in the table when the finder opened; a scan reads
+// them in row order, a bounded piece at a time, and holds no read transaction between pieces.
+class BookingFinder final
+{
+public:
+    BookingFinder() = default;
+    ~BookingFinder();
+    BookingFinder(const BookingFinder&) = delete;
+    BookingFinder& operator=(const BookingFinder&) = delete;
+
+    // Opens the file (it must exist) and takes the snapshot: the highest rowid of Booking now.
+    bool open(const QString& path, QString* error);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    qint64 lastRowid() const { return m_lastRowid; }
+
+    // Starts a scan from the first row. searchField empty lists every row; shownField goes in parentheses.
+    // Both must be fields of Booking.
+    bool start(const QString& searchField, const QString& word, const QString& shownField, QString* error);
+
+    enum class Step { More, Done, Failed };
+    // Reads the next rows up to `rows` rowids on, adding at most `wanted` lines to out.
+    Step scan(qint64 rows, int wanted, std::vector<FoundLine>* out, QString* error);
+    bool atEnd() const { return m_position >= m_lastRowid; }
+
+private:
+    QString engineError() const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    qint64 m_lastRowid = 0;
+    qint64 m_position = 0;
+    QByteArray m_word;
+};
+
+} // namespace quorvik
