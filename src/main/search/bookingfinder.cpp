@@ -145,6 +145,8 @@ void BookingFinder::close()
 {
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
+    sqlite3_finalize(m_line);
+    m_line = nullptr;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -156,6 +158,8 @@ bool BookingFinder::start(const QString& searchField, const QString& word, const
 {
     sqlite3_finalize(m_statement);
     m_statement = nullptr;
+    sqlite3_finalize(m_line);
+    m_line = nullptr;
     m_position = m_lastRowid;
     if (!m_db) {
         *error = engineError();
@@ -166,16 +170,22 @@ bool BookingFinder::start(const QString& searchField, const QString& word, const
         *error = QStringLiteral("Booking has no such field.");
         return false;
     }
-    QString sql = QStringLiteral("SELECT rowid, \"Date\", %1 FROM \"Booking\" WHERE rowid > ?1 AND rowid <= ?2 AND %2")
-                      .arg(Database::quoted(shownField), QString::fromLatin1(kBookingDateSet));
+    QString sql = QStringLiteral("SELECT rowid FROM \"Booking\" WHERE rowid > ?1 AND rowid <= ?2 AND %1")
+                      .arg(QString::fromLatin1(kBookingDateSet));
     if (!searchField.isEmpty())
         sql += QStringLiteral(" AND quorvik_contains(%1, ?3)").arg(Database::quoted(searchField));
     sql += QStringLiteral(" ORDER BY rowid LIMIT ?4");
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &m_statement, nullptr) != SQLITE_OK) {
+    const QByteArray line = QStringLiteral("SELECT \"Date\", %1 FROM \"Booking\" WHERE rowid = ?1")
+                                .arg(Database::quoted(shownField))
+                                .toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &m_statement, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(m_db, line.constData(), -1, &m_line, nullptr) != SQLITE_OK) {
         *error = engineError();
         sqlite3_finalize(m_statement);
         m_statement = nullptr;
+        sqlite3_finalize(m_line);
+        m_line = nullptr;
         return false;
     }
     m_word = word.toUtf8();
@@ -183,7 +193,7 @@ bool BookingFinder::start(const QString& searchField, const QString& word, const
     return true;
 }
 
-BookingFinder::Step BookingFinder::scan(qint64 rows, int wanted, std::vector<FoundLine>* out, QString* error)
+BookingFinder::Step BookingFinder::scan(qint64 rows, int wanted, std::vector<qint64>* out, QString* error)
 {
     if (!m_statement) {
         *error = engineError();
@@ -201,15 +211,8 @@ BookingFinder::Step BookingFinder::scan(qint64 rows, int wanted, std::vector<Fou
     qint64 lastFound = m_position;
     int rc;
     while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
-        FoundLine line;
-        line.rowid = sqlite3_column_int64(m_statement, 0);
-        const auto text = [this](int column) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-            return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_statement, column)) : QString();
-        };
-        line.text = displayDate(text(1)) + QStringLiteral("    (") + text(2) + QLatin1Char(')');
-        lastFound = line.rowid;
-        out->push_back(std::move(line));
+        lastFound = sqlite3_column_int64(m_statement, 0);
+        out->push_back(lastFound);
         ++found;
     }
     if (rc != SQLITE_DONE) {
@@ -221,6 +224,23 @@ BookingFinder::Step BookingFinder::scan(qint64 rows, int wanted, std::vector<Fou
     sqlite3_reset(m_statement);
     m_position = found >= wanted ? lastFound : upper;
     return atEnd() ? Step::Done : Step::More;
+}
+
+QString BookingFinder::lineText(qint64 rowid)
+{
+    if (!m_line)
+        return {};
+    sqlite3_bind_int64(m_line, 1, rowid);
+    QString text;
+    if (sqlite3_step(m_line) == SQLITE_ROW) {
+        const auto column = [this](int i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_line, i));
+            return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_line, i)) : QString();
+        };
+        text = displayDate(column(0)) + QStringLiteral("    (") + column(1) + QLatin1Char(')');
+    }
+    sqlite3_reset(m_line);
+    return text;
 }
 
 } // namespace quorvik

@@ -21,13 +21,6 @@ bool registerSearchFunction(sqlite3* db);
 // The condition under which a booking's Date counts as set: not empty and not the date value zero.
 extern const char* const kBookingDateSet;
 
-// One line of the search window's list.
-struct FoundLine
-{
-    qint64 rowid = 0;
-    QString text;
-};
-
 // The bookings of the search window, read through a connection of its own that only reads. The rows
 // are those whose Date is set and whose rowid was in the table when the finder opened; a scan reads
 // them in row order, a bounded piece at a time, and holds no read transaction between pieces.
@@ -50,8 +43,11 @@ public:
     bool start(const QString& searchField, const QString& word, const QString& shownField, QString* error);
 
     enum class Step { More, Done, Failed };
-    // Reads the next rows up to `rows` rowids on, adding at most `wanted` lines to out.
-    Step scan(qint64 rows, int wanted, std::vector<FoundLine>* out, QString* error);
+    // Reads the next rows up to `rows` rowids on, adding the rowids of at most `wanted` rows found.
+    Step scan(qint64 rows, int wanted, std::vector<qint64>* out, QString* error);
+    // The list line of a row as it is now: the short date, four blanks and the shown field in
+    // parentheses; empty when the row is gone or cannot be read.
+    QString lineText(qint64 rowid);
     bool atEnd() const { return m_position >= m_lastRowid; }
 
 private:
@@ -59,6 +55,7 @@ private:
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    sqlite3_stmt* m_line = nullptr;
     qint64 m_lastRowid = 0;
     qint64 m_position = 0;
     QByteArray m_word;

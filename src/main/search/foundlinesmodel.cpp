@@ -27,7 +27,14 @@ QString FoundLinesModel::lineText(int line) const
 {
     if (line < 0 || static_cast<size_t>(line) >= m_lines.size())
         return {};
-    return m_lines[static_cast<size_t>(line)].text;
+    const qint64 rowid = m_lines[static_cast<size_t>(line)];
+    auto it = m_texts.constFind(rowid);
+    if (it == m_texts.constEnd()) {
+        if (m_texts.size() >= kTextCache)
+            m_texts.clear();
+        it = m_texts.insert(rowid, m_finder.lineText(rowid));
+    }
+    return *it;
 }
 
 bool FoundLinesModel::canFetchMore(const QModelIndex& parent) const
@@ -49,6 +56,7 @@ void FoundLinesModel::clear()
     m_next.stop();
     m_reading = false;
     m_state = State::Idle;
+    m_texts.clear();
     if (m_lines.empty())
         return;
     beginResetModel();
@@ -71,7 +79,7 @@ void FoundLinesModel::readPieces()
     QElapsedTimer clock;
     clock.start();
     while (m_lines.size() < m_goal) {
-        std::vector<FoundLine> piece;
+        std::vector<qint64> piece;
         QString error;
         const auto step = m_finder.scan(kPieceRows, static_cast<int>(m_goal - m_lines.size()), &piece, &error);
         if (!piece.empty()) {

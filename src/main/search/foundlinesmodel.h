@@ -3,6 +3,7 @@
 #include "main/search/bookingfinder.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QTimer>
 
 #include <vector>
@@ -10,8 +11,9 @@
 namespace quorvik {
 
 // The lines of the search window's list, read from a BookingFinder a batch at a time as the list asks
-// for them. Reading goes on in pieces from the event loop, so a scan of a large file never stops the
-// window; between pieces nothing of the file is held.
+// for them. A line is kept as its rowid; the texts of the lines shown are read when they are shown. Reading goes on in
+// pieces from the event loop, so a scan of a large file never stops the window; between pieces nothing of the file is
+// held.
 class FoundLinesModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -33,10 +35,11 @@ public:
     bool isFinished() const { return m_state != State::Open; }
     QString lineText(int line) const;
 
-    static constexpr int kBatch = 256;
+    static constexpr int kBatch = 4096;
     // Rowids read per piece, and how long pieces run before the window gets its turn.
     static constexpr qint64 kPieceRows = 8192;
     static constexpr int kPieceMilliseconds = 40;
+    static constexpr int kTextCache = 2048;
 
 Q_SIGNALS:
     // Queued: a scan could not read on; the lines read so far stay.
@@ -47,7 +50,8 @@ private:
     void readPieces();
 
     BookingFinder& m_finder;
-    std::vector<FoundLine> m_lines;
+    std::vector<qint64> m_lines;            // rowids
+    mutable QHash<qint64, QString> m_texts; // of lines lately shown
     State m_state = State::Idle;
     bool m_reading = false;
     size_t m_goal = 0;

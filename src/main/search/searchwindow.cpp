@@ -11,11 +11,12 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quorvik {
@@ -34,6 +35,41 @@ struct SearchButton
     int row;
     const char* field;      // searched
     const char* shownField; // in parentheses
+};
+
+// A plain list of one column. A table view, because it takes in a batch of lines at a constant cost
+// where a list view lays out every line again, which on long lists makes each batch slower.
+class LinesView final : public QTableView
+{
+public:
+    explicit LinesView(QWidget* parent) : QTableView(parent)
+    {
+        horizontalHeader()->hide();
+        horizontalHeader()->setStretchLastSection(true);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2);
+        setShowGrid(false);
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+
+protected:
+    // Home and End go to the first and the last line, as in a list.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (model() && model()->rowCount() > 0) {
+            if (action == MoveHome)
+                return model()->index(0, 0);
+            if (action == MoveEnd)
+                return model()->index(model()->rowCount() - 1, 0);
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
 };
 
 constexpr SearchButton kSearchButtons[] = {
@@ -73,10 +109,8 @@ void SearchWindow::buildLayout()
 
     m_lines = new FoundLinesModel(m_finder, this);
     connect(m_lines, &FoundLinesModel::failed, this, &SearchWindow::readFailed);
-    m_list = new QListView(this);
+    m_list = new LinesView(this);
     m_list->setObjectName(QStringLiteral("List1"));
-    m_list->setUniformItemSizes(true);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setModel(m_lines);
 
     auto* searchIn = new QLabel(QStringLiteral("Search in:"), this);

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QListView;
+class QTableView;
 
 namespace quorvik {
 
@@ -37,7 +37,7 @@ private:
     BookingFinder m_finder;
     FoundLinesModel* m_lines = nullptr;
     QLineEdit* m_word = nullptr;
-    QListView* m_list = nullptr;
+    QTableView* m_list = nullptr;
     bool m_searched = false;
 };
 

@@ -12,11 +12,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -320,7 +320,7 @@ TEST_F(SearchWindowTest, EnterEscAndAClickOnALineDoNothing)
     QTest::keyClick(word, Qt::Key_Escape);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(lineTexts(window), QStringList{"5/1/2026    (Norris)"});
-    auto* list = get<QListView>(window, "List1");
+    auto* list = get<QTableView>(window, "List1");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(window->lines()->index(0)).center());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(lineTexts(window), QStringList{"5/1/2026    (Norris)"});
@@ -341,30 +341,38 @@ TEST_F(SearchWindowTest, ABookingAddedMeanwhileIsFoundOnlyAfterOpeningAgain)
 
 TEST_F(SearchWindowTest, AManyLinedListIsReadABatchAtATime)
 {
-    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+    // Two batches and a part of a third.
+    const int rows = 2 * FoundLinesModel::kBatch + 808;
+    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                             "INSERT INTO Booking (Date, Lake, Name) SELECT '2026-01-01', 'Lake ' || i, "
-                            "'Client ' || i FROM n"));
+                            "'Client ' || i FROM n")
+                 .arg(rows));
     SearchWindow* window = open();
     FoundLinesModel* lines = window->lines();
     EXPECT_EQ(lines->rowCount(), FoundLinesModel::kBatch);
     EXPECT_TRUE(lines->canFetchMore({}));
     // Scrolling to the end of the list reads the next batch.
-    auto* list = get<QListView>(window, "List1");
+    auto* list = get<QTableView>(window, "List1");
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     QTRY_COMPARE(lines->rowCount(), 2 * FoundLinesModel::kBatch);
-    EXPECT_EQ(lines->lineText(300), QStringLiteral("1/1/2026    (Lake 301)"));
+    EXPECT_EQ(lines->lineText(FoundLinesModel::kBatch + 300),
+              QStringLiteral("1/1/2026    (Lake %1)").arg(FoundLinesModel::kBatch + 301));
+    EXPECT_EQ(lineTexts(window).size(), rows);
 
     // A search starts the list afresh.
     const QStringList found = search(window, "Command2", QStringLiteral("client 99"));
-    EXPECT_EQ(found.size(), 11); // 99, 990..999
-    EXPECT_EQ(found.first(), QStringLiteral("1/1/2026    (Client 99)"));
-    EXPECT_EQ(found.last(), QStringLiteral("1/1/2026    (Client 999)"));
+    QStringList expected;
+    for (int i = 1; i <= rows; ++i)
+        if (QString::number(i).startsWith(QStringLiteral("99")))
+            expected << QStringLiteral("1/1/2026    (Client %1)").arg(i);
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(SearchWindowTest, NoReadIsHeldOpenBetweenSearches)
 {
-    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                            "INSERT INTO Booking (Date, Lake) SELECT '2026-01-01', 'Lake ' || i FROM n"));
+    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO Booking (Date, Lake) SELECT '2026-01-01', 'Lake ' || i FROM n")
+                 .arg(2 * FoundLinesModel::kBatch));
     // Another program writing, which waits for no one.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(env.databasePath()).constData(), &other), SQLITE_OK);
@@ -412,11 +420,13 @@ TEST_F(SearchWindowTest, ARowThatCannotBeReadEndsTheSearchKeepingTheLinesFound)
 {
     // Only table pages past the first: the damage below hits booking rows.
     env.exec(QStringLiteral("DROP INDEX \"Booking count\""));
-    env.exec(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
-                       "INSERT INTO Booking (Date, Lake, Remarks) SELECT '2026-01-01', 'Lake ' || i, "
-                       "CASE WHEN i % 100 = 0 THEN 'needle ' ELSE 'hay ' END || substr(hex(zeroblob(120)), 1, 200) "
-                       "FROM n"));
+    // More rows than opening the window reads.
+    const int rows = 3 * FoundLinesModel::kBatch;
+    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO Booking (Date, Lake, Remarks) SELECT '2026-01-01', 'Lake ' || i, "
+                            "CASE WHEN i % 100 = 0 THEN 'needle ' ELSE 'hay ' END || "
+                            "substr(hex(zeroblob(120)), 1, 200) FROM n")
+                 .arg(rows));
     SearchWindow* window = open();
     auto* word = get<QLineEdit>(window, "Text1");
     word->setText(QStringLiteral("needle"));
@@ -440,7 +450,7 @@ TEST_F(SearchWindowTest, ARowThatCannotBeReadEndsTheSearchKeepingTheLinesFound)
     EXPECT_TRUE(word->hasFocus());
     // The bookings found before the damage stay listed.
     EXPECT_GT(lines.size(), 5);
-    EXPECT_LT(lines.size(), 40);
+    EXPECT_LT(lines.size(), rows / 100);
     EXPECT_EQ(lines.first(), QStringLiteral("1/1/2026    (Lake 100)"));
     EXPECT_TRUE(window->isVisible());
 }
