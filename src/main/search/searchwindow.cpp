@@ -86,6 +86,9 @@ SearchWindow::SearchWindow(Services& services, QWidget* parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Search Form"));
+    // A fixed single border: the close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     buildLayout();
     load();
 }
