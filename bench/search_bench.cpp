@@ -35,31 +35,6 @@ using namespace quorvik;
 
 namespace {
 
-class FailingMessages final : public MessageService
-{
-public:
-    MsgAnswer show(QWidget*, MsgIcon, const QString& text, const QString&, MsgButtons) override
-    {
-        qFatal("unexpected message box: %s", qPrintable(text));
-        return MsgAnswer::No;
-    }
-};
-
-class NoFileDialogs final : public FileDialogService
-{
-public:
-    QString openFile(QWidget*, const FileDialogRequest&) override { return {}; }
-    QString saveFile(QWidget*, const FileDialogRequest&) override { return {}; }
-};
-
-class NoShell final : public Shell
-{
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-    QString findProgram(const QString&) override { return {}; }
-};
-
 // Every field of every booking filled; a few values beyond ASCII.
 const char* const kFill = R"SQL(
 BEGIN;
@@ -150,9 +125,9 @@ struct Program
 
     QTemporaryDir dir;
     Database database; // the search window needs no other connection
-    FailingMessages messages;
-    NoFileDialogs files;
-    NoShell shell;
+    bench::FailingMessages messages;
+    bench::NoFileDialogs files;
+    bench::NoShell shell;
     WindowRegistry windows;
     Services services{database, messages, files, shell, windows, QString()};
 };
