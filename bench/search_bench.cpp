@@ -182,9 +182,34 @@ void readToEnd(FoundLinesModel* lines)
     }
 }
 
+// The plain open: a connection, and the first batch of bookings with a date, date and lake read.
+int rawOpen(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = QStringLiteral("SELECT rowid, \"Date\", \"Lake\" FROM \"Booking\" WHERE %1 "
+                                          "ORDER BY rowid LIMIT %2")
+                               .arg(QString::fromLatin1(kBookingDateSet))
+                               .arg(FoundLinesModel::kBatch)
+                               .toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+        benchmark::DoNotOptimize(sqlite3_column_text(stmt, 2));
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
 void BM_OpenSearchWindow(benchmark::State& state)
 {
     Program& p = program(static_cast<int>(state.range(0)));
+    const QString path = p.dir.filePath(QStringLiteral("trelby.mdb"));
+    double rawSeconds = 0;
     for (auto _ : state) {
         auto* window = qobject_cast<SearchWindow*>(p.windows.show(QStringLiteral("frmFind")));
         QCoreApplication::processEvents(); // shown and painted
@@ -192,8 +217,13 @@ void BM_OpenSearchWindow(benchmark::State& state)
         state.PauseTiming();
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QElapsedTimer clock;
+        clock.start();
+        benchmark::DoNotOptimize(rawOpen(path));
+        rawSeconds += clock.nsecsElapsed() / 1e9;
         state.ResumeTiming();
     }
+    state.counters["raw_ms"] = rawSeconds / static_cast<double>(state.iterations()) * 1e3;
 }
 
 void BM_Search(benchmark::State& state)
@@ -256,6 +286,6 @@ void searchArgs(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_OpenSearchWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Search)->Apply(searchArgs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Search)->Apply(searchArgs)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();
