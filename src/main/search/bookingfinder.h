@@ -21,9 +21,16 @@ bool registerSearchFunction(sqlite3* db);
 // The condition under which a booking's Date counts as set: not empty and not the date value zero.
 extern const char* const kBookingDateSet;
 
-// The bookings of the search window, read through a connection of its own that only reads. The rows
-// are those whose Date is set and whose rowid was in the table when the finder opened; a scan reads
-// them in row order, a bounded piece at a time, and holds no read transaction between pieces.
+// The bookings of the search window, read through a connection of its own that only reads. A scan reads
+// the rows whose Date is set, in row order, a bounded piece at a time, and holds no read transaction
+// between pieces.
+//
+// The rows are taken once, when the finder opens, as the highest rowid then: SQLite gives a new row the
+// highest rowid + 1, so a booking added later lies above it and is not found until the finder opens
+// again. A rowid at or below it is given again only after the newest bookings are deleted; a booking
+// added after that, while the window stays open, is found (a rowid names a row only while the row lives,
+// as every bookmark of the program does). Bookings changed meanwhile are searched as they are now, and
+// deleted ones are not found.
 class BookingFinder final
 {
 public:

@@ -330,8 +330,12 @@ TEST_F(SearchWindowTest, EnterEscAndAClickOnALineDoNothing)
 TEST_F(SearchWindowTest, ABookingAddedMeanwhileIsFoundOnlyAfterOpeningAgain)
 {
     addBooking(env, {{"Date", "2026-05-01"}, {"Lake", "Norris"}});
+    const qint64 gone = addBooking(env, {{"Date", "2026-05-02"}, {"Lake", "Norris Bay"}});
+    addBooking(env, {{"Date", "2026-05-03"}, {"Lake", "Dale Hollow"}});
     SearchWindow* window = open();
     addBooking(env, {{"Date", "2026-06-01"}, {"Lake", "Norris Dam"}});
+    // A booking deleted meanwhile is not found either.
+    env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = %1").arg(gone));
     EXPECT_EQ(search(window, "Command1", QStringLiteral("norris")), QStringList{"5/1/2026    (Norris)"});
     close(window);
     window = open();
