@@ -56,6 +56,7 @@ void FoundLinesModel::clear()
     m_next.stop();
     m_reading = false;
     m_state = State::Idle;
+    ++m_scan;
     m_texts.clear();
     if (m_lines.empty())
         return;
@@ -91,9 +92,15 @@ void FoundLinesModel::readPieces()
         if (step == BookingFinder::Step::Failed) {
             m_state = State::Failed;
             m_reading = false;
-            // Told from the event loop: the list may be in the middle of its layout here.
+            // Told from the event loop, as the list may be in the middle of its layout here; not when
+            // another scan has started by then.
             QMetaObject::invokeMethod(
-                this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
+                this,
+                [this, error, scan = m_scan] {
+                    if (scan == m_scan)
+                        Q_EMIT failed(error);
+                },
+                Qt::QueuedConnection);
             return;
         }
         if (step == BookingFinder::Step::Done) {

@@ -55,6 +55,7 @@ private:
     State m_state = State::Idle;
     bool m_reading = false;
     size_t m_goal = 0;
+    quint64 m_scan = 0; // which scan the lines are of
     QTimer m_next;
 };
 
