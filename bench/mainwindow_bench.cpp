@@ -32,32 +32,6 @@ using namespace quorvik;
 
 namespace {
 
-// No box may appear while measuring; one that does ends the run.
-class FailingMessages final : public MessageService
-{
-public:
-    MsgAnswer show(QWidget*, MsgIcon, const QString& text, const QString&, MsgButtons) override
-    {
-        qFatal("unexpected message box: %s", qPrintable(text));
-        return MsgAnswer::No;
-    }
-};
-
-class NoFileDialogs final : public FileDialogService
-{
-public:
-    QString openFile(QWidget*, const FileDialogRequest&) override { return {}; }
-    QString saveFile(QWidget*, const FileDialogRequest&) override { return {}; }
-};
-
-class NoShell final : public Shell
-{
-public:
-    bool openUrl(const QUrl&) override { return false; }
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-    QString findProgram(const QString&) override { return {}; }
-};
-
 // A program folder holding a database of that many bookings.
 struct Folder
 {
@@ -84,9 +58,9 @@ struct Program
 {
     explicit Program(const QString& path) : services{database, messages, files, shell, windows, path} {}
     Database database;
-    FailingMessages messages;
-    NoFileDialogs files;
-    NoShell shell;
+    bench::FailingMessages messages;
+    bench::NoFileDialogs files;
+    bench::NoShell shell;
     WindowRegistry windows;
     Services services;
 };

@@ -25,6 +25,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmUpdate"), makeUpdateWindow);
     w.registerFactory(QStringLiteral("frmSetup"), makeSetupWindow);
     w.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
+    w.registerFactory(QStringLiteral("frmFind"), makeSearchWindow);
 }
 
 bool startProgram(Services& services)

@@ -20,5 +20,6 @@ QWidget* makeAboutBox(Services& services);        // frmAbout
 QWidget* makeUpdateWindow(Services& services);    // frmUpdate
 QWidget* makeSetupWindow(Services& services);     // frmSetup
 QWidget* makeInvoice(Services& services);         // frmInvoice
+QWidget* makeSearchWindow(Services& services);    // frmFind
 
 } // namespace quorvik

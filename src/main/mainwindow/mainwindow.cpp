@@ -281,7 +281,7 @@ void MainWindow::buildMenus()
     on("mnuPatterns", [this] { showAndHideMain(QStringLiteral("frmPatterns")); });
     on("mnuLog", [this] { showOtherWindow(QStringLiteral("frmDiary")); });
     on("mnuDBOptions", [this] { showOtherWindow(QStringLiteral("frmSetup")); });
-    on("mnuSearch", [this] { showOtherWindow(QStringLiteral("frmSearch")); });
+    on("mnuSearch", [this] { showOtherWindow(QStringLiteral("frmFind")); });
     on("mnuShowhelp", [this] { showHelp(); });
     on("mnuUpdate", [this] { showOtherWindow(QStringLiteral("frmUpdate")); });
     on("mnuAbout", [this] { showOtherWindow(QStringLiteral("frmAbout")); });
@@ -831,7 +831,7 @@ void MainWindow::onToolbarClick(const QString& key)
     else if (key == QLatin1String("Exit"))
         close();
     else if (key == QLatin1String("Search"))
-        showOtherWindow(QStringLiteral("frmSearch"));
+        showOtherWindow(QStringLiteral("frmFind"));
 }
 
 void MainWindow::chooseViewFromMenu(View view)

@@ -375,8 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"mnuGear", 0, "frmFgear", true}, OpenCase{nullptr, 10, "frmFgear", true},
                       OpenCase{"mnuPatterns", 0, "frmPatterns", true}, OpenCase{nullptr, 11, "frmPatterns", true},
                       OpenCase{"mnuLog", 0, "frmDiary", false}, OpenCase{nullptr, 12, "frmDiary", false},
-                      OpenCase{"mnuDBOptions", 0, "frmSetup", false}, OpenCase{"mnuSearch", 0, "frmSearch", false},
-                      OpenCase{nullptr, 14, "frmSearch", false}, OpenCase{"mnuUpdate", 0, "frmUpdate", false},
+                      OpenCase{"mnuDBOptions", 0, "frmSetup", false}, OpenCase{"mnuSearch", 0, "frmFind", false},
+                      OpenCase{nullptr, 14, "frmFind", false}, OpenCase{"mnuUpdate", 0, "frmUpdate", false},
                       OpenCase{"mnuAbout", 0, "frmAbout", false}));
 
 TEST_F(MainWindowTest, ShowHelpOpensTopicTenAndF1TheContents)
