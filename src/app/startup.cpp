@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/database.h"
+#include "data/datasource.h"
 #include "data/programfolder.h"
 #include "app/windowfactories.h"
 #include "platform/messages.h"
@@ -26,6 +27,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmSetup"), makeSetupWindow);
     w.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
     w.registerFactory(QStringLiteral("frmFind"), makeSearchWindow);
+    w.registerFactory(QStringLiteral("frmDbutility"), makeDatabaseUtility);
 }
 
 bool startProgram(Services& services)
@@ -45,6 +47,19 @@ bool startProgram(Services& services)
 
 QWidget* showDatabaseUtility(Services& services)
 {
+    // The utility copies and replaces the file as a whole: every other window goes first, a window that
+    // refused to close included, and with them every connection to the file. The main window, which asks
+    // for this while it closes, has closed its data sources and is deleted when its closing ends.
+    QWidget* closing = services.windows.find(QStringLiteral("frmMain"));
+    const QList<QWidget*> windows = services.windows.loadedWindows();
+    for (QWidget* window : windows) {
+        unloadDataSources(window);
+        if (window != closing)
+            delete window;
+    }
+    services.report = nullptr;
+    services.help = nullptr;
+    services.database.close();
     return services.windows.show(QStringLiteral("frmDbutility"));
 }
 

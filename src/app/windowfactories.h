@@ -21,5 +21,6 @@ QWidget* makeUpdateWindow(Services& services);    // frmUpdate
 QWidget* makeSetupWindow(Services& services);     // frmSetup
 QWidget* makeInvoice(Services& services);         // frmInvoice
 QWidget* makeSearchWindow(Services& services);    // frmFind
+QWidget* makeDatabaseUtility(Services& services); // frmDbutility
 
 } // namespace quorvik

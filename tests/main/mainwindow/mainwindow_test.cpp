@@ -469,10 +469,12 @@ TEST_P(ShutdownTest, AsksTheBackupQuestionClosesEveryWindowAndEnds)
     QStringList left;
     for (QWidget* w : env.windows.loadedWindows())
         left << w->objectName();
-    QStringList expected{QStringLiteral("frmInvoice")}; // passed over
-    if (c.backup && c.utilityExists)
-        expected << QStringLiteral("frmDbutility");
+    // Passed over with No; with Yes every window goes, so that the database utility finds the file free.
+    QStringList expected;
+    // (The program's own database utility when no stand-in takes its place.)
+    expected << (c.backup ? QStringLiteral("frmDbutility") : QStringLiteral("frmInvoice"));
     EXPECT_EQ(left, expected);
+    EXPECT_EQ(env.database.isOpen(), !c.backup);
     const QStringList closes = log.events.filter(QStringLiteral("close "));
     EXPECT_EQ(closes, (QStringList{QStringLiteral("close frmReminder"), QStringLiteral("close frmDiary"),
                                    QStringLiteral("close frmSetup"), QStringLiteral("close frmInvoice")}));
@@ -480,6 +482,9 @@ TEST_P(ShutdownTest, AsksTheBackupQuestionClosesEveryWindowAndEnds)
         EXPECT_EQ(log.events.last(), QStringLiteral("show frmDbutility"));
         EXPECT_FALSE(log.mainSourcesOpenAtShow.value(QStringLiteral("frmDbutility"), true));
         EXPECT_TRUE(env.windows.find(QStringLiteral("frmDbutility"))->isVisible());
+    }
+    if (!env.database.isOpen()) {
+        ASSERT_TRUE(env.openDatabase());
     }
     EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")),
               QStringLiteral("Typed before closing"));

@@ -1,0 +1,435 @@
+#include "setup/databasefile.h"
+
+#include "data/database.h"
+#include "data/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvik {
+
+namespace {
+
+QString shown(const QString& path)
+{
+    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(path));
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void report(const FileJob& job, int percent)
+{
+    if (job.progress)
+        job.progress(qBound(0, percent, 100));
+}
+
+// One plain connection to a file, closed when it goes.
+class Connection final
+{
+public:
+    Connection() = default;
+    ~Connection() { close(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open(const QString& path, int flags, QString* error)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            *error = QStringLiteral("%1 cannot be opened: %2").arg(shown(path), message(rc));
+            close();
+            return false;
+        }
+        sqlite3_busy_timeout(m_db, 3000);
+        return true;
+    }
+    void close()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    QString message(int rc) const
+    {
+        return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db)
+                                                                            : sqlite3_errstr(rc));
+    }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// A new empty file beside `target`, made exclusively so that no other file is ever taken over.
+QString makeTemporary(const QString& target, QString* error)
+{
+    QByteArray pattern = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        *error = QStringLiteral("The folder %1 cannot be written: %2")
+                     .arg(shown(QFileInfo(target).absolutePath()), systemError(errno));
+        return {};
+    }
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+// Gives the new file the permissions of the one it replaces.
+void keepPermissions(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(from))
+        QFile::setPermissions(to, QFile::permissions(from));
+}
+
+// Copies every page of the open source database into the file at `target` with SQLite's backup API.
+bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int from, int to, QString* error)
+{
+    Connection dest;
+    if (!dest.open(target, SQLITE_OPEN_READWRITE, error))
+        return false;
+    // The copy is synced and checked as a whole before it is used; a copy cut short is thrown away.
+    dest.exec("PRAGMA journal_mode = OFF");
+    dest.exec("PRAGMA synchronous = OFF");
+    sqlite3_backup* backup = sqlite3_backup_init(dest.handle(), "main", source, "main");
+    if (!backup) {
+        *error = dest.message(SQLITE_ERROR);
+        return false;
+    }
+    int rc = SQLITE_OK;
+    int busy = 0;
+    const int step = job.pagesPerStep > 0 ? job.pagesPerStep : -1;
+    do {
+        rc = sqlite3_backup_step(backup, step);
+        const int total = sqlite3_backup_pagecount(backup);
+        if (total > 0)
+            report(job,
+                   from + static_cast<int>(qint64(to - from) * (total - sqlite3_backup_remaining(backup)) / total));
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (++busy > 150)
+                break;
+            sqlite3_sleep(20);
+        }
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finish = sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+        *error = dest.message(rc != SQLITE_DONE ? rc : finish);
+        return false;
+    }
+    dest.close();
+    return true;
+}
+
+// Renames `from` over `to` in one step and syncs the folder, so the rename survives a power cut. Once the
+// rename is done the file is replaced, whatever the folder's sync says.
+bool replaceFile(const QString& from, const QString& to, QString* error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = QStringLiteral("%1 cannot be replaced: %2").arg(shown(to), systemError(errno));
+        return false;
+    }
+    syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// Holds the database file exclusively while it is replaced, so that no other connection is in the middle
+// of reading or writing it; an unfinished write of the old file is rolled back first, so that its journal
+// never meets the new file. A file that is not a database at all needs no lock, unless it has a journal.
+bool lockForReplace(const QString& database, Connection* lock, QString* error)
+{
+    if (!QFileInfo::exists(database))
+        return true;
+    if (!lock->open(database, SQLITE_OPEN_READWRITE, error))
+        return false;
+    const int rc = lock->exec("BEGIN EXCLUSIVE");
+    if (rc == SQLITE_OK)
+        return true;
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        *error = QStringLiteral("The database file %1 is in use by another program.").arg(shown(database));
+        return false;
+    }
+    const QString why = lock->message(rc);
+    lock->close();
+    if (QFileInfo(database + QStringLiteral("-journal")).size() > 0) {
+        *error = QStringLiteral("The database file %1 cannot be locked: %2").arg(shown(database), why);
+        return false;
+    }
+    return true;
+}
+
+bool singleOk(sqlite3* db, const char* sql, QString* error)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    QStringList lines;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    if (rc != SQLITE_DONE)
+        lines << QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (lines == QStringList{QStringLiteral("ok")})
+        return true;
+    *error = lines.mid(0, 3).join(QLatin1Char('\n'));
+    return false;
+}
+
+struct VacuumProgress
+{
+    const FileJob* job;
+    QByteArray target;
+    qint64 sourceSize;
+};
+
+int vacuumProgress(void* context)
+{
+    const auto* p = static_cast<const VacuumProgress*>(context);
+    struct stat info;
+    if (p->sourceSize > 0 && ::stat(p->target.constData(), &info) == 0)
+        report(*p->job, static_cast<int>(qMin<qint64>(80, info.st_size * 80 / p->sourceSize)));
+    return 0;
+}
+
+} // namespace
+
+bool syncFile(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int why = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error)
+            *error = QStringLiteral("%1 cannot be written to the disk: %2").arg(shown(path), systemError(why));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool syncFolder(const QString& folder, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be opened: %2").arg(shown(folder), systemError(errno));
+        return false;
+    }
+    // Some file systems cannot sync a folder (EINVAL); their renames are as lasting as they get.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int why = errno;
+    ::close(fd);
+    if (!ok && error)
+        *error = QStringLiteral("The folder %1 cannot be written to the disk: %2").arg(shown(folder), systemError(why));
+    return ok;
+}
+
+QString fileSizeText(qint64 bytes, const QLocale& locale)
+{
+    QLocale general = locale;
+    general.setNumberOptions(QLocale::OmitGroupSeparator);
+    return general.toString(static_cast<double>(bytes) / 1024.0, 'g', 15) + QStringLiteral(" KB");
+}
+
+FileResult backupDatabaseFile(const QString& database, const QString& folder, const FileJob& job)
+{
+    FileResult result;
+    const QFileInfo dir(folder);
+    if (!dir.isDir()) {
+        result.error = QStringLiteral("The folder %1 does not exist.").arg(shown(folder));
+        return result;
+    }
+    const QString target = QDir(folder).absoluteFilePath(QString::fromLatin1(kDatabaseFileName));
+    if (sameFile(target, database)) {
+        result.error = QStringLiteral("The backup would replace the database itself. Choose another folder.");
+        return result;
+    }
+    report(job, 0);
+
+    // A read transaction on the live file keeps the copy one consistent image.
+    Connection source;
+    if (!source.open(database, SQLITE_OPEN_READWRITE, &result.error))
+        return result;
+    int rc = source.exec("BEGIN");
+    if (rc == SQLITE_OK)
+        rc = source.exec("SELECT COUNT(*) FROM sqlite_master");
+    if (rc != SQLITE_OK) {
+        result.error =
+            QStringLiteral("The database file %1 cannot be read: %2").arg(shown(database), source.message(rc));
+        return result;
+    }
+
+    const QString temp = makeTemporary(target, &result.error);
+    if (temp.isEmpty())
+        return result;
+    if (!copyPages(source.handle(), temp, job, 0, 95, &result.error) || !syncFile(temp, &result.error)) {
+        QFile::remove(temp);
+        return result;
+    }
+    source.exec("ROLLBACK");
+    source.close();
+    keepPermissions(database, temp);
+    if (!replaceFile(temp, target, &result.error)) {
+        QFile::remove(temp);
+        return result;
+    }
+    report(job, 100);
+    result.ok = true;
+    return result;
+}
+
+FileResult restoreDatabaseFile(const QString& database, const QString& folder, const FileJob& job)
+{
+    FileResult result;
+    const QString backup = QDir(folder).absoluteFilePath(QString::fromLatin1(kDatabaseFileName));
+    if (!QFileInfo(backup).isFile()) {
+        result.error = QStringLiteral("There is no backup %1.").arg(shown(backup));
+        return result;
+    }
+    report(job, 0);
+
+    // The backup is only read: a damaged one stays as it was.
+    Connection source;
+    if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error))
+        return result;
+    int rc = source.exec("BEGIN");
+    if (rc == SQLITE_OK)
+        rc = source.exec("SELECT COUNT(*) FROM sqlite_master");
+    if (rc != SQLITE_OK) {
+        result.error = QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), source.message(rc));
+        return result;
+    }
+    const QString temp = makeTemporary(database, &result.error);
+    if (temp.isEmpty())
+        return result;
+    auto fail = [&](const QString& why) {
+        QFile::remove(temp);
+        result.error = why;
+        return result;
+    };
+    QString why;
+    if (!copyPages(source.handle(), temp, job, 0, 70, &why))
+        return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
+    source.exec("ROLLBACK");
+    source.close();
+
+    // The copy is what start-up will open: it gets the same checks.
+    QFile header(temp);
+    if (header.open(QIODevice::ReadOnly) && header.read(20).mid(18, 2).contains('\x02')) {
+        header.close();
+        Connection settle;
+        if (settle.open(temp, SQLITE_OPEN_READWRITE, &why))
+            settle.exec("PRAGMA journal_mode = DELETE");
+    }
+    header.close();
+    if (const auto problem = Database::check(temp)) {
+        QString text = *problem;
+        text.replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()), QDir::toNativeSeparators(backup));
+        return fail(text);
+    }
+    report(job, 90);
+    keepPermissions(database, temp);
+    if (!syncFile(temp, &why))
+        return fail(why);
+
+    Connection lock;
+    if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
+        return fail(why);
+    lock.exec("ROLLBACK");
+    report(job, 100);
+    result.ok = true;
+    return result;
+}
+
+QString repairFilePath(const QString& database)
+{
+    return QFileInfo(database).absoluteDir().filePath(QStringLiteral("trelby2.mdb"));
+}
+
+FileResult repairDatabaseFile(const QString& database, const FileJob& job)
+{
+    FileResult result;
+    const QString temp = repairFilePath(database);
+    const QFileInfo tempInfo(temp);
+    if (tempInfo.exists() || tempInfo.isSymLink()) {
+        result.error = QStringLiteral("%1 is left from an earlier repair.").arg(shown(temp));
+        return result;
+    }
+    if (!QFileInfo(database).isFile()) {
+        result.error = QStringLiteral("The database file %1 does not exist.").arg(shown(database));
+        return result;
+    }
+    report(job, 0);
+
+    QString why;
+    auto fail = [&](const QString& text) {
+        QFile::remove(temp);
+        result.error = text;
+        return result;
+    };
+    {
+        Connection live;
+        if (!live.open(database, SQLITE_OPEN_READWRITE, &result.error))
+            return result;
+        VacuumProgress progress{&job, QFile::encodeName(temp), QFileInfo(database).size()};
+        if (job.progress)
+            sqlite3_progress_handler(live.handle(), 4096, vacuumProgress, &progress);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(live.handle(), "VACUUM INTO ?", -1, &stmt, nullptr);
+        const QByteArray name = QFile::encodeName(temp);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        sqlite3_progress_handler(live.handle(), 0, nullptr, nullptr);
+        if (rc != SQLITE_DONE)
+            return fail(
+                QStringLiteral("The database file %1 cannot be compacted: %2").arg(shown(database), live.message(rc)));
+    }
+    report(job, 80);
+    {
+        Connection copy;
+        if (!copy.open(temp, SQLITE_OPEN_READONLY, &why))
+            return fail(why);
+        if (!singleOk(copy.handle(), "PRAGMA integrity_check", &why))
+            return fail(QStringLiteral("The compacted copy %1 is damaged: %2").arg(shown(temp), why));
+    }
+    report(job, 95);
+    keepPermissions(database, temp);
+    if (!syncFile(temp, &why))
+        return fail(why);
+    Connection lock;
+    if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
+        return fail(why);
+    lock.exec("ROLLBACK");
+    report(job, 100);
+    result.ok = true;
+    return result;
+}
+
+} // namespace quorvik
