@@ -112,6 +112,8 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int f
     // The copy is synced and checked as a whole before it is used; a copy cut short is thrown away.
     dest.exec("PRAGMA journal_mode = OFF");
     dest.exec("PRAGMA synchronous = OFF");
+    // Pages go to the file as they are copied rather than all at the end, which keeps memory small.
+    dest.exec("PRAGMA cache_size = 8");
     sqlite3_backup* backup = sqlite3_backup_init(dest.handle(), "main", source, "main");
     if (!backup) {
         *error = dest.message(SQLITE_ERROR);
@@ -388,6 +390,7 @@ FileResult repairDatabaseFile(const QString& database, const FileJob& job)
     QString why;
     auto fail = [&](const QString& text) {
         QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
         result.error = text;
         return result;
     };

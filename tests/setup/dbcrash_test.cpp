@@ -1,0 +1,231 @@
+// Backup, restore and repair killed (SIGKILL) at 200 random moments each: after every kill the database
+// file opens, passes the whole-file check and holds exactly the rows of before or after the operation, and
+// the backup folder holds the earlier or the new backup, each sound.
+
+#include "dbfiles.h"
+#include "setup/databasefile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <vector>
+
+namespace quorvik::test {
+namespace {
+
+constexpr int kKills = 200;
+
+struct Counts
+{
+    int killed = 0;   // killed while the operation was under way
+    int finished = 0; // the kill came after the operation had ended
+    int before = 0;   // the state before the operation was found
+    int after = 0;    // the state after it
+    int strays = 0;   // killed runs that left a temporary file
+};
+
+class CrashTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("program")));
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("backups")));
+        const QByteArray seed = qgetenv("QUORVIK_CRASH_SEED");
+        m_seed = seed.isEmpty() ? std::random_device{}() : seed.toUInt();
+        m_random.seed(m_seed);
+        std::cout << "crash seed " << m_seed << std::endl; // QUORVIK_CRASH_SEED repeats a run
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString live() const { return path(QStringLiteral("program/trelby.mdb")); }
+    QString backups() const { return path(QStringLiteral("backups")); }
+
+    // How long the operation takes when nothing stops it, in microseconds: the middle of three runs.
+    qint64 timeRuns(const QString& operation, const QString& folder, const std::function<void()>& reset)
+    {
+        std::vector<qint64> times;
+        for (int run = 0; run < 3; ++run) {
+            reset();
+            QProcess helper;
+            helper.start(QStringLiteral(QUORVIK_CRASH_HELPER), arguments(operation, folder));
+            EXPECT_TRUE(helper.waitForReadyRead(10000));
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_TRUE(helper.waitForFinished(20000));
+            const QByteArray out = helper.readAllStandardOutput();
+            EXPECT_TRUE(out.endsWith("ok\n")) << out.constData();
+            times.push_back(clock.nsecsElapsed() / 1000);
+        }
+        std::sort(times.begin(), times.end());
+        reset();
+        return times[1];
+    }
+
+    // Starts the helper, kills it after a random pause within the operation; true when it was killed
+    // before it ended.
+    bool runAndKill(const QString& operation, const QString& folder, qint64 span)
+    {
+        QProcess helper;
+        helper.start(QStringLiteral(QUORVIK_CRASH_HELPER), arguments(operation, folder));
+        EXPECT_TRUE(helper.waitForReadyRead(10000));
+        const qint64 pause = std::uniform_int_distribution<qint64>(0, span)(m_random);
+        QThread::usleep(static_cast<unsigned long>(pause));
+        ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+        EXPECT_TRUE(helper.waitForFinished(20000));
+        return helper.exitStatus() == QProcess::CrashExit;
+    }
+
+    QStringList arguments(const QString& operation, const QString& folder) const
+    {
+        return {operation, live(), folder, QStringLiteral("1"), QStringLiteral("150")};
+    }
+
+    // Removes the temporary files a killed run left (the database's own journal is never one of them);
+    // returns whether there were any.
+    int removeStrays(const QString& folder, const QString& keep)
+    {
+        int strays = 0;
+        for (const QString& name : filesIn(folder)) {
+            if (name == keep)
+                continue;
+            EXPECT_TRUE(name.startsWith(keep + QLatin1Char('.')) || name.startsWith(QStringLiteral("trelby2.mdb")))
+                << name.toStdString();
+            EXPECT_NE(name, keep + QStringLiteral("-journal"));
+            QFile::remove(QDir(folder).filePath(name));
+            strays = 1;
+        }
+        return strays;
+    }
+
+    // The file is sound and holds `before` or `after`; counts which.
+    void expectBeforeOrAfter(const QString& file, const QStringList& before, const QStringList& after, Counts* counts,
+                             int kill)
+    {
+        ASSERT_TRUE(QFileInfo(file).isFile()) << "kill " << kill;
+        ASSERT_EQ(integrityOf(file), QStringLiteral("ok")) << "kill " << kill;
+        const QStringList rows = rowsOf(file);
+        if (rows == before)
+            ++counts->before;
+        else if (rows == after)
+            ++counts->after;
+        else
+            FAIL() << "kill " << kill << ": the rows are neither those of before nor of after";
+    }
+
+    void replaceWith(const QString& target, const QString& pristine)
+    {
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(pristine, target));
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void report(const char* operation, const Counts& c)
+    {
+        std::cout << operation << ": " << kKills << " kills, " << c.killed << " during the operation, " << c.finished
+                  << " after it had ended; found the state before " << c.before << " times, after " << c.after
+                  << " times; " << c.strays << " killed runs left a temporary file" << std::endl;
+        RecordProperty("killed", c.killed);
+        RecordProperty("before", c.before);
+        RecordProperty("after", c.after);
+        EXPECT_EQ(c.killed + c.finished, kKills);
+        // The kills must have landed inside the operation, and both outcomes must have been seen.
+        EXPECT_GT(c.killed, kKills / 4);
+        EXPECT_GT(c.before, 0);
+        EXPECT_GT(c.after, 0);
+    }
+
+    QTemporaryDir m_dir;
+    unsigned m_seed = 0;
+    std::mt19937_64 m_random;
+};
+
+TEST_F(CrashTest, BackupKilledAtRandomKeepsTheEarlierOrTheNewBackup)
+{
+    ASSERT_TRUE(makeDatabase(live(), 150, QStringLiteral("live")));
+    const QString earlier = path(QStringLiteral("earlier.mdb"));
+    ASSERT_TRUE(makeDatabase(earlier, 20, QStringLiteral("earlier")));
+    const QString backup = backups() + QStringLiteral("/trelby.mdb");
+    replaceWith(backup, earlier);
+    const QStringList liveRows = rowsOf(live());
+    const QStringList earlierRows = rowsOf(earlier);
+    const QByteArray liveHash = hashOf(live());
+
+    const qint64 span = timeRuns(QStringLiteral("backup"), backups(), [&] { replaceWith(backup, earlier); });
+    Counts counts;
+    for (int kill = 0; kill < kKills; ++kill) {
+        (runAndKill(QStringLiteral("backup"), backups(), span) ? counts.killed : counts.finished)++;
+        ASSERT_EQ(hashOf(live()), liveHash) << "kill " << kill;
+        ASSERT_NO_FATAL_FAILURE(expectBeforeOrAfter(backup, earlierRows, liveRows, &counts, kill));
+        counts.strays += removeStrays(backups(), QStringLiteral("trelby.mdb"));
+        EXPECT_EQ(filesIn(path(QStringLiteral("program"))), QStringList{QStringLiteral("trelby.mdb")});
+        replaceWith(backup, earlier);
+    }
+    report("backup", counts);
+}
+
+TEST_F(CrashTest, RestoreKilledAtRandomLeavesTheOldOrTheRestoredDatabase)
+{
+    const QString old = path(QStringLiteral("old.mdb"));
+    ASSERT_TRUE(makeDatabase(old, 150, QStringLiteral("old")));
+    ASSERT_TRUE(makeDatabase(backups() + QStringLiteral("/trelby.mdb"), 120, QStringLiteral("saved")));
+    replaceWith(live(), old);
+    const QStringList oldRows = rowsOf(old);
+    const QStringList savedRows = rowsOf(backups() + QStringLiteral("/trelby.mdb"));
+    const QByteArray savedHash = hashOf(backups() + QStringLiteral("/trelby.mdb"));
+
+    const qint64 span = timeRuns(QStringLiteral("restore"), backups(), [&] { replaceWith(live(), old); });
+    Counts counts;
+    for (int kill = 0; kill < kKills; ++kill) {
+        (runAndKill(QStringLiteral("restore"), backups(), span) ? counts.killed : counts.finished)++;
+        ASSERT_NO_FATAL_FAILURE(expectBeforeOrAfter(live(), oldRows, savedRows, &counts, kill));
+        ASSERT_FALSE(Database::check(live()).has_value()) << "kill " << kill;
+        ASSERT_EQ(hashOf(backups() + QStringLiteral("/trelby.mdb")), savedHash);
+        counts.strays += removeStrays(path(QStringLiteral("program")), QStringLiteral("trelby.mdb"));
+        replaceWith(live(), old);
+    }
+    report("restore", counts);
+}
+
+TEST_F(CrashTest, RepairKilledAtRandomNeverLeavesTheDatabaseMissingOrChanged)
+{
+    const QString loose = path(QStringLiteral("loose.mdb"));
+    ASSERT_TRUE(makeDatabase(loose, 300, QStringLiteral("live")));
+    ASSERT_TRUE(execOn(loose, QStringLiteral("DELETE FROM Booking WHERE rowid % 3 = 0")));
+    replaceWith(live(), loose);
+    const QStringList rows = rowsOf(loose);
+    const QByteArray looseHash = hashOf(loose);
+
+    const qint64 span = timeRuns(QStringLiteral("repair"), backups(), [&] {
+        EXPECT_LE(QFileInfo(live()).size(), QFileInfo(loose).size());
+        replaceWith(live(), loose);
+    });
+    Counts counts;
+    for (int kill = 0; kill < kKills; ++kill) {
+        (runAndKill(QStringLiteral("repair"), backups(), span) ? counts.killed : counts.finished)++;
+        ASSERT_TRUE(QFileInfo(live()).isFile()) << "kill " << kill;
+        ASSERT_EQ(integrityOf(live()), QStringLiteral("ok")) << "kill " << kill;
+        ASSERT_EQ(rowsOf(live()), rows) << "kill " << kill;
+        (hashOf(live()) == looseHash ? counts.before : counts.after)++;
+        // A killed repair leaves its compacted copy, which stops the next repair until it is moved away.
+        counts.strays += removeStrays(path(QStringLiteral("program")), QStringLiteral("trelby.mdb"));
+        replaceWith(live(), loose);
+    }
+    report("repair", counts);
+}
+
+} // namespace
+} // namespace quorvik::test
