@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +141,80 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int f
         return false;
     }
     dest.close();
+    return true;
+}
+
+// Copies the file of the open source database byte for byte into `target`. The caller holds a read
+// transaction on the source, so no one commits to it meanwhile and the copy is one consistent image. A
+// database in WAL mode keeps part of itself in its -wal file and is copied page by page instead.
+bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& target, const FileJob& job, int from,
+                  int to, QString* error)
+{
+    const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(shown(sourcePath), systemError(errno));
+        return false;
+    }
+    // Closing this descriptor drops the process's locks on the file; by then the copy is complete.
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closeIn{in};
+    unsigned char header[20] = {};
+    if (::pread(in, header, sizeof header, 0) == sizeof header && (header[18] == 2 || header[19] == 2))
+        return copyPages(source, target, job, from, to, error);
+
+    const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (out < 0) {
+        *error = QStringLiteral("%1 cannot be written: %2").arg(shown(target), systemError(errno));
+        return false;
+    }
+    Closer closeOut{out};
+    struct stat info;
+    if (::fstat(in, &info) != 0) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(shown(sourcePath), systemError(errno));
+        return false;
+    }
+    const qint64 total = info.st_size;
+    const qint64 chunk = job.pagesPerStep > 0 ? qint64(job.pagesPerStep) * 4096 : qint64(8) << 20;
+    bool inKernel = true;
+    QByteArray buffer;
+    qint64 done = 0;
+    while (done < total) {
+        const size_t want = static_cast<size_t>(qMin(chunk, total - done));
+        ssize_t n;
+        if (inKernel) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                inKernel = false; // across file systems, or not offered: plain reads and writes
+                continue;
+            }
+        } else {
+            buffer.resize(static_cast<qsizetype>(want));
+            n = ::read(in, buffer.data(), want);
+            for (ssize_t written = 0; n > 0 && written < n;) {
+                const ssize_t w = ::write(out, buffer.constData() + written, static_cast<size_t>(n - written));
+                if (w < 0 && errno != EINTR) {
+                    n = -1;
+                    break;
+                }
+                written += qMax<ssize_t>(w, 0);
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            *error = QStringLiteral("%1 cannot be written: %2").arg(shown(target), systemError(errno));
+            return false;
+        }
+        if (n == 0) {
+            *error = QStringLiteral("%1 became shorter while it was copied.").arg(shown(sourcePath));
+            return false;
+        }
+        done += n;
+        report(job, from + static_cast<int>(qint64(to - from) * done / total));
+    }
     return true;
 }
 
@@ -288,7 +363,7 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
     const QString temp = makeTemporary(target, &result.error);
     if (temp.isEmpty())
         return result;
-    if (!copyPages(source.handle(), temp, job, 0, 95, &result.error) || !syncFile(temp, &result.error)) {
+    if (!copyDatabase(source.handle(), database, temp, job, 0, 95, &result.error) || !syncFile(temp, &result.error)) {
         QFile::remove(temp);
         return result;
     }
@@ -334,7 +409,7 @@ FileResult restoreDatabaseFile(const QString& database, const QString& folder, c
         return result;
     };
     QString why;
-    if (!copyPages(source.handle(), temp, job, 0, 70, &why))
+    if (!copyDatabase(source.handle(), backup, temp, job, 0, 70, &why))
         return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
     source.exec("ROLLBACK");
     source.close();
@@ -398,6 +473,7 @@ FileResult repairDatabaseFile(const QString& database, const FileJob& job)
         Connection live;
         if (!live.open(database, SQLITE_OPEN_READWRITE, &result.error))
             return result;
+        live.exec("PRAGMA mmap_size = 1073741824");
         VacuumProgress progress{&job, QFile::encodeName(temp), QFileInfo(database).size()};
         if (job.progress)
             sqlite3_progress_handler(live.handle(), 4096, vacuumProgress, &progress);
@@ -415,17 +491,28 @@ FileResult repairDatabaseFile(const QString& database, const FileJob& job)
                 QStringLiteral("The database file %1 cannot be compacted: %2").arg(shown(database), live.message(rc)));
     }
     report(job, 80);
+    // The copy goes to the disk while it is checked: both must be done before it replaces the database.
+    QString syncError;
+    auto synced = std::async(std::launch::async, [&temp, &syncError] { return syncFile(temp, &syncError); });
+    bool sound;
     {
         Connection copy;
-        if (!copy.open(temp, SQLITE_OPEN_READONLY, &why))
-            return fail(why);
-        if (!singleOk(copy.handle(), "PRAGMA integrity_check", &why))
-            return fail(QStringLiteral("The compacted copy %1 is damaged: %2").arg(shown(temp), why));
+        sound = copy.open(temp, SQLITE_OPEN_READONLY, &why);
+        // Mapped, the check reads the pages without copying them: nearly twice as fast on a large file.
+        if (sound)
+            copy.exec("PRAGMA mmap_size = 1073741824");
+        if (sound && !singleOk(copy.handle(), "PRAGMA integrity_check", &why)) {
+            why = QStringLiteral("The compacted copy %1 is damaged: %2").arg(shown(temp), why);
+            sound = false;
+        }
     }
+    const bool onDisk = synced.get();
+    if (!sound)
+        return fail(why);
+    if (!onDisk)
+        return fail(syncError);
     report(job, 95);
     keepPermissions(database, temp);
-    if (!syncFile(temp, &why))
-        return fail(why);
     Connection lock;
     if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
         return fail(why);
