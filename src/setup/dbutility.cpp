@@ -224,12 +224,17 @@ void DatabaseUtility::buildLayout()
     sizeGrid->addWidget(m_sizeAfter, 1, 1);
     sizeGrid->setColumnStretch(1, 1);
 
+    // Below: the size frame at the left, the text at the right, both at the bottom.
+    auto* lower = new QHBoxLayout;
+    lower->setSpacing(12);
+    lower->addWidget(sizes, 0, Qt::AlignBottom);
+    lower->addWidget(text(repairPanel, "Label6",
+                          QStringLiteral("The \"Repair\" button not only fixes a damaged database, it also compresses "
+                                         "or get rids of the empty records that remain when you delete items.")),
+                     1, Qt::AlignBottom);
     auto* grid = static_cast<QGridLayout*>(repairPanel->layout());
-    grid->addWidget(sizes, 1, 0, Qt::AlignBottom);
-    grid->addWidget(text(repairPanel, "Label6",
-                         QStringLiteral("The \"Repair\" button not only fixes a damaged database, it also compresses "
-                                        "or get rids of the empty records that remain when you delete items.")),
-                    1, 1, Qt::AlignBottom);
+    grid->addLayout(lower, 1, 0, 1, 2);
+    grid->setRowStretch(1, 1);
     sizes->setMinimumWidth(170);
     m_tabs->addTab(repairPage, QStringLiteral("Repair"));
     m_tabs->setCurrentIndex(0);
