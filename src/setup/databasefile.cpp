@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,19 +79,65 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// A new empty file beside `target`, made exclusively so that no other file is ever taken over.
-QString makeTemporary(const QString& target, QString* error)
+// A new empty file beside `target`, made exclusively so that no other file is ever taken over, and locked
+// for as long as the operation runs. A file of this kind that no one holds was left by a run that was
+// killed; the next run in that folder removes it.
+class Temporary final
 {
-    QByteArray pattern = QFile::encodeName(target) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        *error = QStringLiteral("The folder %1 cannot be written: %2")
-                     .arg(shown(QFileInfo(target).absolutePath()), systemError(errno));
-        return {};
+public:
+    Temporary() = default;
+    ~Temporary()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    ::close(fd);
-    return QFile::decodeName(pattern);
-}
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    bool make(const QString& target, QString* error)
+    {
+        removeAbandoned(target);
+        QByteArray pattern = QFile::encodeName(target) + ".XXXXXX" + kSuffix;
+        m_fd = ::mkstemps(pattern.data(), static_cast<int>(std::strlen(kSuffix)));
+        if (m_fd < 0) {
+            *error = QStringLiteral("The folder %1 cannot be written: %2")
+                         .arg(shown(QFileInfo(target).absolutePath()), systemError(errno));
+            return false;
+        }
+        ::flock(m_fd, LOCK_EX);
+        m_path = QFile::decodeName(pattern);
+        return true;
+    }
+    const QString& path() const { return m_path; }
+
+private:
+    static constexpr const char* kSuffix = ".quorvik-part";
+
+    static void removeAbandoned(const QString& target)
+    {
+        const QFileInfo info(target);
+        const QDir dir = info.absoluteDir();
+        const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(info.fileName()) +
+                                      QStringLiteral("\\.[A-Za-z0-9]{6}") +
+                                      QRegularExpression::escape(QString::fromLatin1(kSuffix)) + QLatin1Char('$'));
+        const QStringList names =
+            dir.entryList({info.fileName() + QStringLiteral(".*") + QString::fromLatin1(kSuffix)}, QDir::Files);
+        for (const QString& name : names) {
+            if (!ours.match(name).hasMatch())
+                continue;
+            const QByteArray path = QFile::encodeName(dir.filePath(name));
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(path.constData());
+            ::close(fd);
+        }
+    }
+
+    QString m_path;
+    int m_fd = -1;
+};
 
 bool sameFile(const QString& a, const QString& b)
 {
@@ -360,9 +408,10 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
         return result;
     }
 
-    const QString temp = makeTemporary(target, &result.error);
-    if (temp.isEmpty())
+    Temporary made;
+    if (!made.make(target, &result.error))
         return result;
+    const QString& temp = made.path();
     if (!copyDatabase(source.handle(), database, temp, job, 0, 95, &result.error) || !syncFile(temp, &result.error)) {
         QFile::remove(temp);
         return result;
@@ -400,9 +449,10 @@ FileResult restoreDatabaseFile(const QString& database, const QString& folder, c
         result.error = QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), source.message(rc));
         return result;
     }
-    const QString temp = makeTemporary(database, &result.error);
-    if (temp.isEmpty())
+    Temporary made;
+    if (!made.make(database, &result.error))
         return result;
+    const QString& temp = made.path();
     auto fail = [&](const QString& why) {
         QFile::remove(temp);
         result.error = why;

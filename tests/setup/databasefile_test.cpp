@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
 namespace quorvik::test {
 namespace {
 
@@ -100,6 +102,31 @@ TEST_F(DatabaseFileTest, FailedBackupKeepsTheEarlierBackupAndLeavesNoTemporaryFi
     EXPECT_EQ(hashOf(live()), before);
     EXPECT_EQ(rowsOf(backupFile()), earlier);
     EXPECT_EQ(filesIn(programFolder()), QStringList{QStringLiteral("trelby.mdb")});
+}
+
+TEST_F(DatabaseFileTest, ACopyLeftByAKilledRunIsRemovedByTheNextButOneInUseIsNot)
+{
+    const QString abandoned = backups() + QStringLiteral("/trelby.mdb.Ab12Cd.quorvik-part");
+    const QString inUse = backups() + QStringLiteral("/trelby.mdb.Zz99Yy.quorvik-part");
+    const QStringList users = {QStringLiteral("trelby.mdb.backup"), QStringLiteral("trelby.mdb.Ab12Cd.part"),
+                               QStringLiteral("old trelby.mdb.Ab12Cd.quorvik-part")};
+    ASSERT_TRUE(writeFile(abandoned, "half a copy"));
+    ASSERT_TRUE(writeFile(inUse, "another run at work"));
+    for (const QString& name : users)
+        ASSERT_TRUE(writeFile(backups() + QLatin1Char('/') + name, "the user's own"));
+    QFile held(inUse);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+
+    const FileResult result = backupDatabaseFile(live(), backups(), {});
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(inUse));
+    QStringList expected = users;
+    expected << QStringLiteral("trelby.mdb") << QStringLiteral("trelby.mdb.Zz99Yy.quorvik-part");
+    expected.sort();
+    EXPECT_EQ(filesIn(backups()), expected);
 }
 
 TEST_F(DatabaseFileTest, RestoreReplacesTheDatabaseWithTheBackup)

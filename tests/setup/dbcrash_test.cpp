@@ -33,7 +33,7 @@ struct Counts
     int finished = 0; // the kill came after the operation had ended
     int before = 0;   // the state before the operation was found
     int after = 0;    // the state after it
-    int strays = 0;   // killed runs that left a temporary file
+    int strays = 0;   // kills after which a temporary file was there
 };
 
 class CrashTest : public ::testing::Test
@@ -94,21 +94,34 @@ protected:
         return {operation, live(), folder, QStringLiteral("1"), QStringLiteral("150")};
     }
 
-    // Removes the temporary files a killed run left (the database's own journal is never one of them);
-    // returns whether there were any.
-    int removeStrays(const QString& folder, const QString& keep)
+    // The temporary files that killed runs left beside `keep`: each run removes those of earlier killed
+    // runs, so there is never more than the one of the last run. The database's journal is never one.
+    int strays(const QString& folder, const QString& keep)
     {
-        int strays = 0;
+        int count = 0;
         for (const QString& name : filesIn(folder)) {
-            if (name == keep)
+            if (name == keep || name.startsWith(QStringLiteral("trelby2.mdb")))
                 continue;
-            EXPECT_TRUE(name.startsWith(keep + QLatin1Char('.')) || name.startsWith(QStringLiteral("trelby2.mdb")))
+            EXPECT_TRUE(name.startsWith(keep + QLatin1Char('.')) && name.endsWith(QStringLiteral(".quorvik-part")))
                 << name.toStdString();
-            EXPECT_NE(name, keep + QStringLiteral("-journal"));
-            QFile::remove(QDir(folder).filePath(name));
-            strays = 1;
+            ++count;
         }
-        return strays;
+        EXPECT_LE(count, 1);
+        return count;
+    }
+
+    // Repair's compacted copy, which a killed repair leaves and which stops the next repair until it is
+    // moved away; returns whether there was one.
+    int removeRepairCopy()
+    {
+        int found = 0;
+        for (const QString& name : filesIn(path(QStringLiteral("program")))) {
+            if (name.startsWith(QStringLiteral("trelby2.mdb"))) {
+                QFile::remove(path(QStringLiteral("program/")) + name);
+                found = 1;
+            }
+        }
+        return found;
     }
 
     // The file is sound and holds `before` or `after`; counts which.
@@ -137,7 +150,7 @@ protected:
     {
         std::cout << operation << ": " << kKills << " kills, " << c.killed << " during the operation, " << c.finished
                   << " after it had ended; found the state before " << c.before << " times, after " << c.after
-                  << " times; " << c.strays << " killed runs left a temporary file" << std::endl;
+                  << " times; " << c.strays << " times a temporary file was found after the kill" << std::endl;
         RecordProperty("killed", c.killed);
         RecordProperty("before", c.before);
         RecordProperty("after", c.after);
@@ -170,7 +183,7 @@ TEST_F(CrashTest, BackupKilledAtRandomKeepsTheEarlierOrTheNewBackup)
         (runAndKill(QStringLiteral("backup"), backups(), span) ? counts.killed : counts.finished)++;
         ASSERT_EQ(hashOf(live()), liveHash) << "kill " << kill;
         ASSERT_NO_FATAL_FAILURE(expectBeforeOrAfter(backup, earlierRows, liveRows, &counts, kill));
-        counts.strays += removeStrays(backups(), QStringLiteral("trelby.mdb"));
+        counts.strays += strays(backups(), QStringLiteral("trelby.mdb"));
         EXPECT_EQ(filesIn(path(QStringLiteral("program"))), QStringList{QStringLiteral("trelby.mdb")});
         replaceWith(backup, earlier);
     }
@@ -194,7 +207,7 @@ TEST_F(CrashTest, RestoreKilledAtRandomLeavesTheOldOrTheRestoredDatabase)
         ASSERT_NO_FATAL_FAILURE(expectBeforeOrAfter(live(), oldRows, savedRows, &counts, kill));
         ASSERT_FALSE(Database::check(live()).has_value()) << "kill " << kill;
         ASSERT_EQ(hashOf(backups() + QStringLiteral("/trelby.mdb")), savedHash);
-        counts.strays += removeStrays(path(QStringLiteral("program")), QStringLiteral("trelby.mdb"));
+        counts.strays += strays(path(QStringLiteral("program")), QStringLiteral("trelby.mdb"));
         replaceWith(live(), old);
     }
     report("restore", counts);
@@ -220,8 +233,8 @@ TEST_F(CrashTest, RepairKilledAtRandomNeverLeavesTheDatabaseMissingOrChanged)
         ASSERT_EQ(integrityOf(live()), QStringLiteral("ok")) << "kill " << kill;
         ASSERT_EQ(rowsOf(live()), rows) << "kill " << kill;
         (hashOf(live()) == looseHash ? counts.before : counts.after)++;
-        // A killed repair leaves its compacted copy, which stops the next repair until it is moved away.
-        counts.strays += removeStrays(path(QStringLiteral("program")), QStringLiteral("trelby.mdb"));
+        counts.strays += removeRepairCopy();
+        EXPECT_EQ(filesIn(path(QStringLiteral("program"))), QStringList{QStringLiteral("trelby.mdb")});
         replaceWith(live(), loose);
     }
     report("repair", counts);
