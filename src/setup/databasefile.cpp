@@ -37,7 +37,7 @@ QString systemError(int error)
 void report(const FileJob& job, int percent)
 {
     if (job.progress)
-        job.progress(qBound(0, percent, 100));
+        job.progress(percent == FileJob::kWorking ? percent : qBound(0, percent, 100));
 }
 
 // One plain connection to a file, closed when it goes.
@@ -473,6 +473,7 @@ FileResult restoreDatabaseFile(const QString& database, const QString& folder, c
             settle.exec("PRAGMA journal_mode = DELETE");
     }
     header.close();
+    report(job, FileJob::kWorking);
     if (const auto problem = Database::check(temp)) {
         QString text = *problem;
         text.replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()), QDir::toNativeSeparators(backup));
@@ -540,7 +541,7 @@ FileResult repairDatabaseFile(const QString& database, const FileJob& job)
             return fail(
                 QStringLiteral("The database file %1 cannot be compacted: %2").arg(shown(database), live.message(rc)));
     }
-    report(job, 80);
+    report(job, FileJob::kWorking);
     // The copy goes to the disk while it is checked: both must be done before it replaces the database.
     QString syncError;
     auto synced = std::async(std::launch::async, [&temp, &syncError] { return syncFile(temp, &syncError); });

@@ -10,7 +10,8 @@ namespace quorvik {
 // How a whole-file operation reports its progress. The callback runs on the thread doing the work.
 struct FileJob
 {
-    std::function<void(int percent)> progress; // 0 to 100
+    static constexpr int kWorking = -1;
+    std::function<void(int percent)> progress; // 0 to 100, or kWorking while a check runs that has no measure
     int pagesPerStep = 2048;                   // pages copied between two progress calls
 };
 

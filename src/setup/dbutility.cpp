@@ -371,7 +371,14 @@ void DatabaseUtility::run(std::function<FileResult(const FileJob&)> work, std::f
     QProgressBar* bar = m_progress;
     job.progress = [bar](int percent) {
         QMetaObject::invokeMethod(
-            bar, [bar, percent] { bar->setValue(percent); }, Qt::QueuedConnection);
+            bar,
+            [bar, percent] {
+                // A check without a measure shows the bar busy.
+                bar->setRange(0, percent == FileJob::kWorking ? 0 : 100);
+                if (percent != FileJob::kWorking)
+                    bar->setValue(percent);
+            },
+            Qt::QueuedConnection);
     };
     m_worker = QThread::create([work = std::move(work), job, result] { *result = work(job); });
     connect(m_worker, &QThread::finished, this, [this, result, done = std::move(done)] {
@@ -394,6 +401,7 @@ void DatabaseUtility::setBusy(bool busy)
         setCursor(Qt::WaitCursor);
     else
         unsetCursor();
+    m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setVisible(busy);
     for (QPushButton* command : {m_backup, m_restore, m_repair})

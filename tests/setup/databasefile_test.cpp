@@ -137,9 +137,18 @@ TEST_F(DatabaseFileTest, RestoreReplacesTheDatabaseWithTheBackup)
     const QByteArray backupHash = hashOf(backupFile());
     QFile::setPermissions(live(), QFile::ReadOwner | QFile::WriteOwner);
 
-    const FileResult result = restoreDatabaseFile(live(), backups(), {});
+    QList<int> progress;
+    FileJob job;
+    job.progress = [&progress](int percent) { progress << percent; };
+
+    const FileResult result = restoreDatabaseFile(live(), backups(), job);
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
+    // The copy is measured, the check is not.
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_EQ(progress.first(), 0);
+    EXPECT_TRUE(progress.contains(FileJob::kWorking));
+    EXPECT_EQ(progress.last(), 100);
     EXPECT_EQ(rowsOf(live()), backupRows);
     EXPECT_FALSE(Database::check(live()).has_value());
     EXPECT_EQ(hashOf(backupFile()), backupHash); // the backup is only read
