@@ -37,6 +37,18 @@ void processDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// How many open descriptors of this process refer to the file.
+int openDescriptorsOf(const QString& file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == target)
+            ++count;
+    return count;
+}
+
 class DbUtilityTest : public ::testing::Test
 {
 protected:
@@ -395,6 +407,8 @@ TEST(DbUtilityShutdown, TheYesAnswerLeavesItAloneWithTheFileClosed)
     ASSERT_NE(main, nullptr);
     ASSERT_NE(env.windows.show(QStringLiteral("frmReminder")), nullptr);
     ASSERT_NE(env.windows.show(QStringLiteral("frmCalendar")), nullptr);
+    ASSERT_NE(env.windows.show(QStringLiteral("frmFind")), nullptr); // with a connection of its own
+    ASSERT_GT(openDescriptorsOf(env.databasePath()), 0);
 
     env.messages.expectYes();
     main->close();
@@ -405,6 +419,7 @@ TEST(DbUtilityShutdown, TheYesAnswerLeavesItAloneWithTheFileClosed)
         left << w->objectName();
     EXPECT_EQ(left, QStringList{kUtility});
     EXPECT_FALSE(env.database.isOpen());
+    EXPECT_EQ(openDescriptorsOf(env.databasePath()), 0); // nothing of the program holds the file
     auto* utility = env.windows.find<DatabaseUtility>(kUtility);
     ASSERT_NE(utility, nullptr);
     EXPECT_TRUE(utility->isVisible());
