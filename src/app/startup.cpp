@@ -28,6 +28,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
     w.registerFactory(QStringLiteral("frmFind"), makeSearchWindow);
     w.registerFactory(QStringLiteral("frmDbutility"), makeDatabaseUtility);
+    w.registerFactory(QStringLiteral("frmFgear"), makeGearWindow);
 }
 
 bool startProgram(Services& services)

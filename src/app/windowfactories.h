@@ -22,5 +22,6 @@ QWidget* makeSetupWindow(Services& services);     // frmSetup
 QWidget* makeInvoice(Services& services);         // frmInvoice
 QWidget* makeSearchWindow(Services& services);    // frmFind
 QWidget* makeDatabaseUtility(Services& services); // frmDbutility
+QWidget* makeGearWindow(Services& services);      // frmFgear
 
 } // namespace quorvik

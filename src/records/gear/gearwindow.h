@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QTabWidget;
+
+namespace quorvik {
+
+struct Services;
+class DataSource;
+class RecordSet;
+class RecordToolbar;
+
+// frmFgear: the gear log on three tabs (rods and reels, boat and motor, other equipment), each a record
+// window of its own over its own table, with its own toolbar and moves. Hides nothing itself: the main
+// window hides when it opens this one, and this one shows it again whenever it unloads.
+class GearWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kTabs = 3;
+
+    explicit GearWindow(Services& services, QWidget* parent = nullptr);
+    ~GearWindow() override;
+
+    RecordSet* records(int tab) const { return m_pages.at(tab).records; }
+    RecordToolbar* toolbar(int tab) const { return m_pages.at(tab).toolbar; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Page
+    {
+        DataSource* data = nullptr;
+        RecordSet* records = nullptr;
+        RecordToolbar* toolbar = nullptr;
+        QGroupBox* frame = nullptr;
+        QList<QWidget*> boxes;
+        QWidget* newFocus = nullptr;
+        QWidget* firstText = nullptr;
+    };
+
+    QWidget* buildRodsPage();
+    QWidget* buildBoatPage();
+    QWidget* buildEquipmentPage();
+    QWidget* pageFrame(int tab, QWidget* page, QLayout* body);
+    void setUpRecords(int tab);
+    void tabChosen(int tab);
+
+    Services& m_services;
+    QTabWidget* m_tabs = nullptr;
+    QLabel* m_count = nullptr;
+    std::array<Page, kTabs> m_pages;
+};
+
+} // namespace quorvik

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QToolBar>
+
+class QAction;
+
+namespace quorvik {
+
+struct Services;
+
+// The toolbar of a fishing-records window: buttons with a picture and a caption under it, addressed by
+// their position (separators and placeholders counted, from 1) and known by their key. Each button can be
+// reached with Tab and pressed with the space bar.
+class RecordToolbar final : public QToolBar
+{
+    Q_OBJECT
+public:
+    struct Entry
+    {
+        const char* key = nullptr; // nullptr: a separator, or a placeholder when width > 0
+        const char* caption = nullptr;
+        const char* toolTip = nullptr;
+        const char* icon = nullptr; // a picture of the program, named without its size
+        bool enabled = true;
+        int width = 0; // a placeholder's width in pixels
+    };
+
+    // The buttons are named <name>_<key> (Toolbar1_New).
+    RecordToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent = nullptr);
+
+    // The entry at a position, from 1; nullptr outside.
+    QAction* button(int position) const;
+    // The button with that key; nullptr with none.
+    QAction* action(const QString& key) const;
+    int size() const { return static_cast<int>(m_positions.size()); }
+
+private:
+    QList<QAction*> m_positions;
+};
+
+// What the three fishing-records windows share beyond the record-window mechanism.
+namespace records {
+
+// Runs a report template of the program folder through the main window's report component.
+void printReport(Services& services, const QString& templateName);
+// Opens the help file at a topic through the main window's help dialog.
+void showHelp(Services& services, int topic, QWidget* caller);
+// Shows the main window again (it may have been hidden by another window).
+void showMainWindow(Services& services);
+// A multi-line box with a vertical scroll bar; Tab moves on to the next control.
+void makeNoteBox(QWidget* box);
+// A white panel carrying pictures of the program, one under the other (or side by side).
+QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& pictures,
+                      Qt::Orientation orientation = Qt::Vertical);
+
+} // namespace records
+} // namespace quorvik
