@@ -29,6 +29,7 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmFind"), makeSearchWindow);
     w.registerFactory(QStringLiteral("frmDbutility"), makeDatabaseUtility);
     w.registerFactory(QStringLiteral("frmFgear"), makeGearWindow);
+    w.registerFactory(QStringLiteral("frmPatterns"), makePatternsWindow);
 }
 
 bool startProgram(Services& services)

@@ -23,5 +23,6 @@ QWidget* makeInvoice(Services& services);         // frmInvoice
 QWidget* makeSearchWindow(Services& services);    // frmFind
 QWidget* makeDatabaseUtility(Services& services); // frmDbutility
 QWidget* makeGearWindow(Services& services);      // frmFgear
+QWidget* makePatternsWindow(Services& services);  // frmPatterns
 
 } // namespace quorvik

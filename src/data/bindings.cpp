@@ -110,6 +110,10 @@ public:
                 text = dataCombo->initialText();
         }
         if (combo->isEditable()) {
+            // The list's position follows the text, so that the arrow keys start from it.
+            const int index = combo->findText(text);
+            if (combo->currentIndex() != index)
+                combo->setCurrentIndex(index);
             combo->setEditText(text);
         } else {
             const int index = combo->findText(text);
