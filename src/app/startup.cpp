@@ -30,6 +30,8 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmDbutility"), makeDatabaseUtility);
     w.registerFactory(QStringLiteral("frmFgear"), makeGearWindow);
     w.registerFactory(QStringLiteral("frmPatterns"), makePatternsWindow);
+    w.registerFactory(QStringLiteral("frmDiary"), makeLogWindow);
+    w.registerFactory(QStringLiteral("frmFinddiary"), makePageFinder);
 }
 
 bool startProgram(Services& services)

@@ -24,5 +24,7 @@ QWidget* makeSearchWindow(Services& services);    // frmFind
 QWidget* makeDatabaseUtility(Services& services); // frmDbutility
 QWidget* makeGearWindow(Services& services);      // frmFgear
 QWidget* makePatternsWindow(Services& services);  // frmPatterns
+QWidget* makeLogWindow(Services& services);       // frmDiary
+QWidget* makePageFinder(Services& services);      // frmFinddiary
 
 } // namespace quorvik

@@ -1,0 +1,196 @@
+#include "records/log/logwindow.h"
+
+#include "app/services.h"
+#include "app/windowfactories.h"
+#include "app/windowregistry.h"
+#include "data/datasource.h"
+#include "data/recordwindow.h"
+#include "main/bookings/editorsupport.h"
+#include "platform/messages.h"
+#include "records/recordtoolbar.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace quorvik {
+
+namespace {
+
+using editor::px;
+
+const QList<RecordToolbar::Entry>& toolbarEntries()
+{
+    static const QList<RecordToolbar::Entry> entries{
+        {"New", "New", "Add a new page", "document-new"},
+        {"Edit", "Edit", "Add to or edit this page", "accessories-text-editor"},
+        {"Cancel", "Undo", "Cancel the changes", "edit-undo", false},
+        {"Save", "Save", "Save changes", "document-save", false},
+        {"Delete", "Delete", "Delete this page", "edit-delete"},
+        {},
+        {"First", "First", "Show the first page", "go-first"},
+        {"Back", "Back", "Move back one page", "go-previous"},
+        {"Next", "Next", "Show the next page", "go-next"},
+        {"Last", "Last", "Show the last page", "go-last"},
+        {},
+        {"Find", "Find", "Find a page", "edit-find"},
+        {},
+        {"Print", "Print", "Show Print Preview", "document-print-preview"},
+        {"Help", "Help", "Show Help for this", "help-browser"},
+        {"Exit", "Exit", "Close the Diary", "system-log-out"}};
+    return entries;
+}
+
+} // namespace
+
+LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("frmDiary"));
+    setWindowTitle(QStringLiteral("Fishing Log"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+
+    m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
+    m_data->setObjectName(QStringLiteral("Data1"));
+
+    buildLayout();
+
+    if (!m_data->open())
+        services.messages.warning(
+            nullptr, messageLines({QStringLiteral("The fishing log could not be opened."), m_data->lastError()}));
+    m_data->bind(m_subject, QStringLiteral("Subject"));
+    m_data->bind(m_picker, QStringLiteral("Date"));
+    m_data->bind(m_dateLabel, QStringLiteral("Date"));
+    m_data->bind(m_page, QStringLiteral("Page"));
+
+    const auto action = [this](const char* key) { return m_toolbar->action(QString::fromLatin1(key)); };
+    RecordSetup setup;
+    setup.window = this;
+    setup.data = m_data;
+    setup.boundBoxes = {m_page, m_subject};
+    setup.keyBox = m_subject;
+    setup.datePicker = m_picker;
+    setup.newCommand = action("New");
+    setup.editCommand = action("Edit");
+    setup.cancelCommand = action("Cancel");
+    setup.saveCommand = action("Save");
+    setup.deleteCommand = action("Delete");
+    setup.first = action("First");
+    setup.back = action("Back");
+    setup.next = action("Next");
+    setup.last = action("Last");
+    setup.browseOnly = {action("Find"), action("Print"), action("Help"), action("Exit")};
+    setup.noun = QStringLiteral("page");
+    setup.emptyKey = QStringLiteral("Please enter a Subject for this page.");
+    setup.saved = QStringLiteral("Information has been saved.");
+    setup.savedTitle = QStringLiteral("Fishing Diary");
+    setup.deleteGuard = {QStringLiteral("This page can not be deleted."), QStringLiteral("You can edit this page."),
+                         QStringLiteral("At least one page has to be present at all times.")};
+    setup.deleteQuestion = QStringLiteral("Are you sure you want to delete this ?");
+    setup.cancelNotice = QStringLiteral("Changes were not saved.");
+    setup.cancelNoticeTitle = QStringLiteral("Fishing Diary");
+    setup.selectOnEdit = false;
+    // A saved page is not made current: after New the page shown before it is shown again.
+    setup.bookmarkLastModified = false;
+    setup.stateChanged = [this](bool editing) { showEditing(editing); };
+    m_records = new RecordSet(services.messages, std::move(setup), this);
+
+    connect(action("Find"), &QAction::triggered, this,
+            [this] { m_services.windows.show(QStringLiteral("frmFinddiary")); });
+    connect(action("Print"), &QAction::triggered, this,
+            [this] { records::printReport(m_services, QStringLiteral("log.rpt")); });
+    connect(action("Help"), &QAction::triggered, this, [this] { records::showHelp(m_services, 2200, this); });
+    connect(action("Exit"), &QAction::triggered, this, &LogWindow::exit);
+
+    // Every button of the toolbar in view.
+    setMinimumWidth(m_toolbar->sizeHint().width());
+    editor::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
+}
+
+LogWindow::~LogWindow() = default;
+
+void LogWindow::buildLayout()
+{
+    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"), toolbarEntries(), this);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Picture1"));
+    panel->setAutoFillBackground(true);
+    QPalette background = panel->palette();
+    background.setColor(QPalette::Window, QColor(236, 242, 232));
+    panel->setPalette(background);
+    QFont font = panel->font();
+    font.setPointSizeF(9.75);
+    panel->setFont(font);
+
+    auto* subjectLabel = new QLabel(QStringLiteral("Subject:"), panel);
+    subjectLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_subject = new QLineEdit(panel);
+    m_subject->setObjectName(QStringLiteral("Text2"));
+    m_subject->setFixedWidth(px(4515));
+
+    auto* dateCaption = new QLabel(QStringLiteral("Date:"), panel);
+    dateCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_dateLabel = new QLabel(panel);
+    m_dateLabel->setObjectName(QStringLiteral("Label3"));
+    m_picker = new QDateEdit(panel);
+    m_picker->setObjectName(QStringLiteral("DTPicker1"));
+    m_picker->setCalendarPopup(true);
+    m_picker->setFixedSize(px(1575), qMax(px(315), m_picker->sizeHint().height()));
+
+    m_page = new QPlainTextEdit(panel);
+    m_page->setObjectName(QStringLiteral("Text1"));
+    records::makeNoteBox(m_page);
+    m_page->setMinimumSize(px(7395) * 3 / 4, px(4695) * 3 / 4);
+
+    // The picker stands over the date label in one cell; shown, it covers the label.
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(12, 10, 12, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->addWidget(subjectLabel, 0, 0);
+    grid->addWidget(m_subject, 0, 1, Qt::AlignLeft);
+    grid->addWidget(dateCaption, 1, 0);
+    grid->addWidget(m_dateLabel, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(m_picker, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(m_page, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    grid->setRowMinimumHeight(1, m_picker->height()); // nothing moves when the picker shows
+    m_picker->raise();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(m_toolbar);
+    root->addWidget(panel, 1);
+
+    setTabOrder(m_subject, m_picker);
+    setTabOrder(m_picker, m_page);
+    setTabOrder(m_page, m_toolbar);
+    showEditing(false);
+}
+
+void LogWindow::showEditing(bool editing)
+{
+    m_subject->setFrame(editing);
+    m_page->setFrameShape(editing ? QFrame::StyledPanel : QFrame::NoFrame);
+    m_picker->setVisible(editing);
+}
+
+void LogWindow::exit()
+{
+    close();
+    // Also when another window keeps the main window hidden.
+    records::showMainWindow(m_services);
+}
+
+QWidget* makeLogWindow(Services& services)
+{
+    return new LogWindow(services);
+}
+
+} // namespace quorvik

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace quorvik {
+
+struct Services;
+class DataSource;
+class RecordSet;
+class RecordToolbar;
+
+// frmDiary: the fishing log, one dated page at a time over table Diary, every command on one toolbar.
+// Find opens the page finder. Exit shows the main window; the close box only closes.
+class LogWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LogWindow(Services& services, QWidget* parent = nullptr);
+    ~LogWindow() override;
+
+    RecordSet* records() const { return m_records; }
+    RecordToolbar* toolbar() const { return m_toolbar; }
+    DataSource* data() const { return m_data; }
+
+private:
+    void buildLayout();
+    void showEditing(bool editing);
+    void exit();
+
+    Services& m_services;
+    DataSource* m_data = nullptr;
+    RecordSet* m_records = nullptr;
+    RecordToolbar* m_toolbar = nullptr;
+    QLineEdit* m_subject = nullptr;   // Text2
+    QDateEdit* m_picker = nullptr;    // DTPicker1
+    QLabel* m_dateLabel = nullptr;    // Label3
+    QPlainTextEdit* m_page = nullptr; // Text1
+};
+
+} // namespace quorvik

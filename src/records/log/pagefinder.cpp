@@ -1,0 +1,142 @@
+#include "records/log/pagefinder.h"
+
+#include "app/services.h"
+#include "app/windowfactories.h"
+#include "app/windowregistry.h"
+#include "data/datalist.h"
+#include "data/recordwindow.h"
+#include "main/bookings/editorsupport.h"
+#include "platform/messages.h"
+#include "records/log/logwindow.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace quorvik {
+
+namespace {
+using editor::px;
+}
+
+PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("frmFinddiary"));
+    setWindowTitle(QStringLiteral("Find Log Page By:"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+
+    m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
+    m_data->setObjectName(QStringLiteral("Data1"));
+    if (!m_data->open())
+        services.messages.warning(
+            nullptr, messageLines({QStringLiteral("The fishing log could not be opened."), m_data->lastError()}));
+
+    auto* subjectLabel = new QLabel(QStringLiteral("Subject"), this);
+    auto* dateLabel = new QLabel(QStringLiteral("Date"), this);
+    m_subjects = new DataList(this);
+    m_subjects->setObjectName(QStringLiteral("DBList1"));
+    m_subjects->setDataSource(m_data, QStringLiteral("Subject"));
+    m_subjects->setMinimumSize(px(3015), px(2010));
+    m_dates = new DataList(this);
+    m_dates->setObjectName(QStringLiteral("DBList2"));
+    m_dates->setDataSource(m_data, QStringLiteral("Date"));
+    m_dates->setMinimumSize(px(1395), px(2010));
+    subjectLabel->setBuddy(m_subjects);
+    dateLabel->setBuddy(m_dates);
+
+    // Side by side, line k of one list beside line k of the other.
+    connect(m_subjects->verticalScrollBar(), &QScrollBar::valueChanged, m_dates->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_dates->verticalScrollBar(), &QScrollBar::valueChanged, m_subjects->verticalScrollBar(),
+            &QScrollBar::setValue);
+    for (DataList* list : {m_subjects, m_dates}) {
+        connect(list, &DataList::bookmarkClicked, this, &PageFinder::pick);
+        // Enter on a line picks it too.
+        connect(list, &QAbstractItemView::activated, this, [this, list](const QModelIndex& index) {
+            if (index.isValid())
+                pick(list->linesModel()->bookmarkAt(index.row()));
+        });
+    }
+
+    auto* instruction = new QLabel(QStringLiteral("Single-Click on a Subject or Date"), this);
+    instruction->setAlignment(Qt::AlignCenter);
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QPixmap(QStringLiteral(":/icons/accessories-text-editor-16.png")));
+    m_count = new QLabel(QStringLiteral("Pages are Saved"), this);
+    m_count->setObjectName(QStringLiteral("Label4"));
+    m_count->setAlignment(Qt::AlignCenter);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* lists = new QGridLayout;
+    lists->setHorizontalSpacing(6);
+    lists->setVerticalSpacing(2);
+    lists->addWidget(subjectLabel, 0, 0);
+    lists->addWidget(dateLabel, 0, 1);
+    lists->addWidget(m_subjects, 1, 0);
+    lists->addWidget(m_dates, 1, 1);
+    lists->setColumnStretch(0, 3015);
+    lists->setColumnStretch(1, 1395);
+    lists->setRowStretch(1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(picture);
+    bottom->addWidget(m_count, 1);
+    bottom->addWidget(close);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 6, 8, 6);
+    root->setSpacing(4);
+    root->addLayout(lists, 1);
+    root->addWidget(instruction);
+    root->addLayout(bottom);
+
+    editor::placeCentred(this, 4680, 3195);
+}
+
+PageFinder::~PageFinder() = default;
+
+bool PageFinder::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        const int count = m_data->recordCount();
+        if (count >= 0)
+            m_count->setText(QString::number(count) + QStringLiteral(" Pages are Saved"));
+    }
+    return QWidget::event(event);
+}
+
+void PageFinder::pick(Bookmark page)
+{
+    if (m_picked || page == 0)
+        return;
+    // Loads the fishing log hidden when it is not open; its next showing shows the page.
+    auto* log = qobject_cast<LogWindow*>(m_services.windows.load(QStringLiteral("frmDiary")));
+    if (!log)
+        return;
+    // A page being written is kept: the user saves or undoes it first.
+    if (log->records()->isEditing()) {
+        m_services.messages.warning(this, QStringLiteral("Save or undo the page you are writing in the Fishing "
+                                                         "Log before you go to another page."));
+        return;
+    }
+    if (!log->data()->setBookmark(page)) {
+        m_services.messages.warning(this, messageLines({QStringLiteral("This page is no longer in the fishing log."),
+                                                        log->data()->lastError()}));
+        return;
+    }
+    m_picked = true;
+    close();
+}
+
+QWidget* makePageFinder(Services& services)
+{
+    return new PageFinder(services);
+}
+
+} // namespace quorvik
