@@ -345,10 +345,15 @@ void RecordSet::save()
         return;
     // A write that fails keeps the row pending and the window editing, so nothing typed is lost.
     if (!s.data->update()) {
-        if (s.saveFailure.isEmpty())
-            report(false, QStringLiteral("The %1 could not be saved.").arg(s.noun));
-        else
+        if (s.saveFailure.isEmpty()) {
+            QStringList lines{QStringLiteral("The %1 could not be saved.").arg(s.noun)};
+            if (!s.data->lastError().isEmpty())
+                lines << s.data->lastError();
+            lines << QStringLiteral("What you typed is still here, so nothing is lost.");
+            warn(messageLines(lines));
+        } else {
             warn(s.saveFailure);
+        }
         return;
     }
     if (!s.saved.isEmpty())

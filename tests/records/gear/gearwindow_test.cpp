@@ -531,6 +531,7 @@ TEST_P(GearTab, FailedWriteWarnsAndKeepsTheRowPendingWithNoSavedMessage)
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
     EXPECT_TRUE(env.messages.last().text.contains(QStringLiteral("could not be saved")));
     EXPECT_TRUE(env.messages.last().text.contains(QStringLiteral("the disk is full")));
+    EXPECT_TRUE(env.messages.last().text.endsWith(QStringLiteral("What you typed is still here, so nothing is lost.")));
     expectState(g, c(), true);
     EXPECT_EQ(g.data(c())->editMode(), DataSource::EditMode::Adding);
     EXPECT_EQ(boxText(g.box(c().firstText)), QStringLiteral("keep me"));
