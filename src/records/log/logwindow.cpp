@@ -114,8 +114,6 @@ LogWindow::~LogWindow() = default;
 
 void LogWindow::buildLayout()
 {
-    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"), toolbarEntries(), this);
-
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Picture1"));
     panel->setAutoFillBackground(true);
@@ -162,6 +160,8 @@ void LogWindow::buildLayout()
     grid->setRowMinimumHeight(1, m_picker->height()); // nothing moves when the picker shows
     m_picker->raise();
 
+    // Made after the boxes, so that the focus starts in the Subject box and the toolbar comes last.
+    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"), toolbarEntries(), this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -170,7 +170,6 @@ void LogWindow::buildLayout()
 
     setTabOrder(m_subject, m_picker);
     setTabOrder(m_picker, m_page);
-    setTabOrder(m_page, m_toolbar);
     showEditing(false);
 }
 

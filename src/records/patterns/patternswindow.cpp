@@ -149,18 +149,6 @@ PatternsWindow::~PatternsWindow() = default;
 
 QList<QWidget*> PatternsWindow::buildLayout()
 {
-    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"),
-                                  {{},
-                                   {"New", "New", "Add a new Pattern", "document-new"},
-                                   {"Edit", "Edit", "Edit this Pattern", "accessories-text-editor"},
-                                   {"Undo", "Cancel", "Undo any changes", "edit-undo", false},
-                                   {"Save", "Save", "Save the changes", "document-save", false},
-                                   {"Delete", "Delete", "Delete this Pattern", "edit-delete"},
-                                   {},
-                                   {"Print", "Print", "Show Print Preview", "document-print-preview"},
-                                   {"Help", "Help", "Show Help for this", "help-browser"},
-                                   {"Exit", "Exit", "Exit", "system-log-out"}},
-                                  this);
 
     QList<QWidget*> boxes;
     QList<QLabel*> labels;
@@ -233,6 +221,19 @@ QList<QWidget*> PatternsWindow::buildLayout()
     row->addWidget(panel);
     row->addLayout(body, 1);
 
+    // Made after the boxes, so that the focus starts in the lake box and the toolbar comes last.
+    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"),
+                                  {{},
+                                   {"New", "New", "Add a new Pattern", "document-new"},
+                                   {"Edit", "Edit", "Edit this Pattern", "accessories-text-editor"},
+                                   {"Undo", "Cancel", "Undo any changes", "edit-undo", false},
+                                   {"Save", "Save", "Save the changes", "document-save", false},
+                                   {"Delete", "Delete", "Delete this Pattern", "edit-delete"},
+                                   {},
+                                   {"Print", "Print", "Show Print Preview", "document-print-preview"},
+                                   {"Help", "Help", "Show Help for this", "help-browser"},
+                                   {"Exit", "Exit", "Exit", "system-log-out"}},
+                                  this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -133,6 +133,22 @@ TEST(LogWindow, OpensOnTheFirstPageInBrowse)
     EXPECT_EQ(env.messages.count(), 0);
 }
 
+TEST(LogWindow, FocusStartsInTheSubjectAndTabGoesToThePageThenTheToolbar)
+{
+    TestEnv env;
+    fill(env, 2);
+    Log l(env);
+    EXPECT_EQ(QApplication::focusWidget(), l.subject);
+    QTest::keyClick(l.subject, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), l.page);
+    QTest::keyClick(l.page, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), toolButton(l.window, kToolbar, QStringLiteral("New")));
+    // The space bar presses the focused button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(l.editing());
+    EXPECT_TRUE(l.subject->hasFocus());
+}
+
 TEST(LogWindow, NewShowsTheDatePickerWithTodayAndEmptyBorderedBoxes)
 {
     TestEnv env;

@@ -125,6 +125,24 @@ TEST(PatternsWindow, OpensOnTheFirstRowWithTheCountCaptionAndEverythingLocked)
     EXPECT_EQ(env.messages.count(), 0);
 }
 
+TEST(PatternsWindow, TabGoesThroughTheBoxesInTheirOrder)
+{
+    TestEnv env;
+    Patterns p(env);
+    EXPECT_EQ(QApplication::focusWidget(), p.lake);
+    QStringList order;
+    for (int i = 0; i < 11; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        // A drop-down's line edit stands for the drop-down.
+        if (focus && focus->parentWidget() && qobject_cast<QComboBox*>(focus->parentWidget()))
+            focus = focus->parentWidget();
+        order << (focus ? focus->objectName() : QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(order, (QStringList{"Text1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Combo6", "Combo7",
+                                  "Combo8", "Text2", "Text3"}));
+}
+
 TEST(PatternsWindow, DropDownsOfferTheirListsInOrder)
 {
     TestEnv env;
