@@ -52,6 +52,23 @@ inline QWidget* addHiddenMainWindow(TestEnv& env)
     return main;
 }
 
+// The user goes to another window and comes back to `window`. With `registered`, the other window is one
+// of the program's windows; else it stands for a message box, a preview or another program.
+inline void comeBack(TestEnv& env, QWidget* window, bool registered)
+{
+    auto* other = new QWidget;
+    if (registered)
+        env.windows.add(QStringLiteral("frmOther"), other);
+    other->show();
+    other->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    other->close();
+    if (!registered)
+        delete other;
+}
+
 // Makes every write of one kind (INSERT, UPDATE or DELETE) on a table fail with the given reason.
 inline void refuseWrites(TestEnv& env, const QString& table, const QString& kind, const QString& reason)
 {

@@ -1,5 +1,6 @@
 #include "records/gear/gearwindow.h"
 
+#include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/datasource.h"
@@ -237,6 +238,8 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     }
     // Only a tab the user chooses colours the count.
     connect(m_tabs, &QTabWidget::currentChanged, this, &GearWindow::tabChosen);
+    // The activation counts the rods, whichever tab is current, in the colour standing.
+    new FormActivation(services.windows, this, [this] { m_pages[0].records->rewriteCount(); });
 
     editor::placeCentred(this, 8940, 6795);
 }
@@ -425,8 +428,7 @@ void GearWindow::setUpRecords(int tab)
     setup.browseOnly = {p.toolbar->action(QStringLiteral("Print")), p.toolbar->action(QStringLiteral("Help"))};
     setup.countLabel = m_count;
     setup.countText = QString::fromLatin1(v.countText);
-    // The activation always counts the rods, whichever tab is current.
-    setup.countOnActivation = tab == 0;
+    setup.countOnActivation = false; // the window's activation counts the rods only
     setup.noun = QString::fromLatin1(v.noun);
     setup.saved = QStringLiteral("Changes have been saved.");
     setup.firstNotice = QString::fromLatin1(v.firstNotice);

@@ -1,5 +1,6 @@
 #include "records/log/pagefinder.h"
 
+#include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -96,19 +97,17 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     root->addWidget(instruction);
     root->addLayout(bottom);
 
+    new FormActivation(services.windows, this, [this] { writeCount(); });
     editor::placeCentred(this, 4680, 3195);
 }
 
 PageFinder::~PageFinder() = default;
 
-bool PageFinder::event(QEvent* event)
+void PageFinder::writeCount()
 {
-    if (event->type() == QEvent::WindowActivate) {
-        const int count = m_data->recordCount();
-        if (count >= 0)
-            m_count->setText(QString::number(count) + QStringLiteral(" Pages are Saved"));
-    }
-    return QWidget::event(event);
+    const int count = m_data->recordCount();
+    if (count >= 0)
+        m_count->setText(QString::number(count) + QStringLiteral(" Pages are Saved"));
 }
 
 void PageFinder::pick(Bookmark page)

@@ -24,10 +24,8 @@ public:
     DataList* subjects() const { return m_subjects; }
     DataList* dates() const { return m_dates; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    void writeCount();
     void pick(Bookmark page);
 
     Services& m_services;

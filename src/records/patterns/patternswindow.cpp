@@ -1,5 +1,6 @@
 #include "records/patterns/patternswindow.h"
 
+#include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/datasource.h"
@@ -126,6 +127,7 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
     setup.writeCount = [this](int count) {
         setWindowTitle(QStringLiteral("  ") + QString::number(count) + QStringLiteral(" Fishing Patterns Saved"));
     };
+    setup.countOnActivation = false; // counted by the window's activation below
     setup.noun = QStringLiteral("Pattern");
     setup.emptyKey = QStringLiteral("Please enter a Lake or click Cancel.");
     setup.saved = QStringLiteral("Changes have been Saved.");
@@ -136,6 +138,7 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
     setup.selectOnEdit = false;
     setup.todayOnNew = false;
     m_records = new RecordSet(services.messages, std::move(setup), this);
+    new FormActivation(services.windows, this, [this] { m_records->rewriteCount(); });
 
     connect(m_toolbar->action(QStringLiteral("Print")), &QAction::triggered, this,
             [this] { records::printReport(m_services, QStringLiteral("patterns.rpt")); });

@@ -604,12 +604,10 @@ TEST(GearWindow, ActivationCountsTheRodsWhateverTabIsCurrentAndKeepsTheColour)
     g.choose(2);
     EXPECT_EQ(g.count->text(), QStringLiteral("5 Equipment Items are saved."));
     env.exec(QStringLiteral("INSERT INTO Rods (\"Reel Make\") VALUES ('elsewhere')"));
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    g.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(g.window));
+    // A message box, a preview or another program is no activation.
+    comeBack(env, g.window, false);
+    EXPECT_EQ(g.count->text(), QStringLiteral("5 Equipment Items are saved."));
+    comeBack(env, g.window, true);
     EXPECT_EQ(g.count->text(), QStringLiteral("4 Rods and Reels are saved."));
     EXPECT_EQ(g.countColour(), kEquipment.colour);
     EXPECT_EQ(g.tabs->currentIndex(), 2);

@@ -436,12 +436,9 @@ TEST(PatternsWindow, ActivationRewritesTheCaption)
     fill(env, {"A"});
     Patterns p(env);
     env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('elsewhere')"));
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    p.window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window));
+    comeBack(env, p.window, false);
+    EXPECT_EQ(p.window->windowTitle(), caption(1));
+    comeBack(env, p.window, true);
     EXPECT_EQ(p.window->windowTitle(), caption(2));
 }
 
