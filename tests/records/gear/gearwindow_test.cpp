@@ -49,9 +49,9 @@ struct TabCase
     int topic;
 };
 
-void PrintTo(const TabCase& c, std::ostream* os)
+void PrintTo(const TabCase* c, std::ostream* os)
 {
-    *os << c.name;
+    *os << c->name;
 }
 
 const TabCase kRods{0,
@@ -186,9 +186,11 @@ void expectState(const Gear& g, const TabCase& c, bool editing)
         EXPECT_EQ(g.move(c, move)->isEnabled(), !editing) << c.name << " " << move;
     for (const QString& name : c.boxes)
         EXPECT_EQ(isBoxLocked(g.window->findChild<QWidget*>(name)), !editing) << name.toStdString();
-    for (int other = 0; other < GearWindow::kTabs; ++other)
-        if (other != c.tab)
+    for (int other = 0; other < GearWindow::kTabs; ++other) {
+        if (other != c.tab) {
             EXPECT_EQ(g.tabs->isTabEnabled(other), !editing) << c.name << " tab " << other;
+        }
+    }
     EXPECT_EQ(g.editing(c), editing);
 }
 
@@ -363,8 +365,9 @@ TEST_P(GearTab, UndoAfterNewAddsNothingAndAfterEditChangesNothing)
     EXPECT_EQ(stored, rowName(c(), 3));
     EXPECT_EQ(g.current(c()), rowName(c(), 3));
     // Undo leaves no selection in the first text box.
-    if (auto* line = qobject_cast<QLineEdit*>(first))
-        EXPECT_FALSE(line->hasSelectedText());
+    auto* line = qobject_cast<QLineEdit*>(first);
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(line->hasSelectedText());
     expectState(g, c(), false);
     EXPECT_EQ(env.messages.count(), 0);
 }

@@ -459,8 +459,9 @@ struct Finder
         log.command("Find");
         window = qobject_cast<PageFinder*>(log.env.windows.find(kFinder));
         EXPECT_NE(window, nullptr);
-        if (window)
+        if (window) {
             EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
     }
     QLabel* count() const { return window->findChild<QLabel*>(QStringLiteral("Label4")); }
 
