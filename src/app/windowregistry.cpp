@@ -70,17 +70,29 @@ QWidget* WindowRegistry::load(const QString& name)
     return window;
 }
 
-QWidget* WindowRegistry::show(const QString& name)
+void WindowRegistry::bringUp(QWidget* window)
 {
-    QWidget* window = load(name);
-    if (!window)
-        return nullptr;
     if (window->isMinimized())
         window->showNormal();
     else
         window->show();
     window->raise();
     window->activateWindow();
+}
+
+QWidget* WindowRegistry::show(const QString& name)
+{
+    QWidget* window = load(name);
+    if (window)
+        bringUp(window);
+    return window;
+}
+
+QWidget* WindowRegistry::showIfLoaded(const QString& name)
+{
+    QWidget* window = find(name);
+    if (window)
+        bringUp(window);
     return window;
 }
 

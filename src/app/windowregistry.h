@@ -40,6 +40,10 @@ public:
     QWidget* show(const QString& name);
     template <typename T> T* show(const QString& name) { return qobject_cast<T*>(show(name)); }
 
+    // Shows, brings to the front and activates the window only when it is loaded; nothing is made anew
+    // (a main window gone while the program ends stays gone). Returns the window, or nullptr.
+    QWidget* showIfLoaded(const QString& name);
+
     // Adds a window made elsewhere (the main window at start).
     void add(const QString& name, QWidget* window);
 
@@ -56,6 +60,8 @@ Q_SIGNALS:
     void windowLoaded(const QString& name);
 
 private:
+    static void bringUp(QWidget* window);
+
     Services* m_services = nullptr;
     QHash<QString, Factory> m_factories;
     QList<QPair<QString, QPointer<QWidget>>> m_windows;

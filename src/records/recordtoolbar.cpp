@@ -1,7 +1,6 @@
 #include "records/recordtoolbar.h"
 
 #include "app/services.h"
-#include "app/windowregistry.h"
 #include "platform/helpdialog.h"
 #include "platform/reportcomponent.h"
 
@@ -76,19 +75,6 @@ void showHelp(Services& services, int topic, QWidget* caller)
 {
     if (services.help)
         services.help->showTopic(topic, caller);
-}
-
-void showMainWindow(Services& services)
-{
-    QWidget* main = services.windows.find(QStringLiteral("frmMain"));
-    if (!main)
-        return;
-    if (main->isMinimized())
-        main->showNormal();
-    else
-        main->show();
-    main->raise();
-    main->activateWindow();
 }
 
 void makeNoteBox(QWidget* box)

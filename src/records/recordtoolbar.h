@@ -48,8 +48,6 @@ namespace records {
 void printReport(Services& services, const QString& templateName);
 // Opens the help file at a topic through the main window's help dialog.
 void showHelp(Services& services, int topic, QWidget* caller);
-// Shows the main window again (it may have been hidden by another window).
-void showMainWindow(Services& services);
 // A multi-line box with a vertical scroll bar; Tab moves on to the next control.
 void makeNoteBox(QWidget* box);
 // A white panel carrying pictures of the program, one under the other (or side by side).

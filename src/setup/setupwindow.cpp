@@ -353,13 +353,7 @@ void SetupWindow::showHelp()
 
 void SetupWindow::showMainWindow()
 {
-    QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
-    if (!main)
-        return;
-    if (main->isMinimized())
-        main->showNormal();
-    else
-        main->show();
+    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
 }
 
 void SetupWindow::closeEvent(QCloseEvent* event)

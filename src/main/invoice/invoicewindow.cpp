@@ -643,12 +643,7 @@ void InvoiceWindow::closeEvent(QCloseEvent* event)
 void InvoiceWindow::showMainWindow()
 {
     // Only a main window still loaded: nothing is opened anew while the program ends.
-    QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
-    if (!main)
-        return;
-    main->show();
-    main->raise();
-    main->activateWindow();
+    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
 }
 
 QWidget* makeInvoice(Services& services)

@@ -3,6 +3,7 @@
 #include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "main/bookings/editorsupport.h"
@@ -467,7 +468,7 @@ void GearWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        records::showMainWindow(m_services);
+        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
 }
 
 QWidget* makeGearWindow(Services& services)

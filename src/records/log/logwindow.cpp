@@ -184,7 +184,7 @@ void LogWindow::exit()
 {
     close();
     // Also when another window keeps the main window hidden.
-    records::showMainWindow(m_services);
+    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
 }
 
 QWidget* makeLogWindow(Services& services)

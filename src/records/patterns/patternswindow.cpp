@@ -3,6 +3,7 @@
 #include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/datasource.h"
 #include "data/fixedlists.h"
 #include "data/recordwindow.h"
@@ -257,7 +258,7 @@ void PatternsWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        records::showMainWindow(m_services);
+        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
 }
 
 QWidget* makePatternsWindow(Services& services)
