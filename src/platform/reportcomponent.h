@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/reportquery.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,19 +37,27 @@ public:
     // Where the preview asks for the PDF file's name; without it the real file dialog is used.
     void setFileDialogs(FileDialogService* files) { m_files = files; }
 
-    // Action 1 runs the report. A missing or broken template shows a warning naming the file.
+    // Action 1 runs the report. A missing or broken template shows a warning naming the file; so does a query
+    // that fails or passes its limits while the preview lays out the pages (the preview then closes).
     void setAction(int action);
     bool run();
+
+    // How long and how large the template's queries may grow before they are stopped.
+    void setLimits(const ReportLimits& limits) { m_limits = limits; }
+    ReportLimits limits() const { return m_limits; }
 
     // The preview windows still open, the newest last.
     QList<ReportPreview*> previews() const;
 
 private:
+    QWidget* caller() const;
+
     MessageService& m_messages;
     QString m_databasePath;
     QWidget* m_owner;
     QString m_reportFile;
     qint64 m_selectedRow = 0;
+    ReportLimits m_limits = ReportLimits::defaults();
     FileDialogService* m_files = nullptr;
     std::unique_ptr<FileDialogService> m_ownFiles;
     QList<QPointer<ReportPreview>> m_previews;

@@ -3,83 +3,111 @@
 #include "data/programfolder.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/reportpageview.h"
+#include "platform/reportrenderer.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
-#include <QTextDocument>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace quorvik {
 
-bool printReport(const QTextDocument& document, const QString& pageHeader, QPrinter* printer)
+bool printReport(const ReportDocument& document, QPagedPaintDevice* device, const std::atomic<bool>* cancel,
+                 std::atomic<int>* pagesDone)
 {
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!painter.begin(device))
         return false;
-    std::unique_ptr<QTextDocument> doc(document.clone());
-    doc->documentLayout()->setPaintDevice(printer);
-
-    const QRectF paper = printer->pageLayout().paintRectPixels(printer->resolution());
-    QFont small = doc->defaultFont();
-    small.setPointSizeF(qMax(6.0, small.pointSizeF() * 0.8));
-    const QFontMetricsF metrics(small, printer);
-    const qreal band = metrics.height() * 2;
-    const QSizeF body(paper.width(), qMax(paper.height() - 2 * band, paper.height() / 2));
-    doc->setPageSize(body);
-    const int pages = doc->pageCount();
-
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Pages are laid out in dots; a device of another resolution or a smaller paper gets them scaled to fit.
+    const qreal dpi = device->logicalDpiX();
+    const QSizeF target = device->pageLayout().paintRectPixels(int(dpi)).size();
+    const QSizeF source = document.paintRect().size() * (dpi / kReportDpi);
+    const qreal fit = qMin(1.0, qMin(target.width() / source.width(), target.height() / source.height()));
+    const qreal scale = dpi / kReportDpi * fit;
+    const int pages = document.pageCount();
     for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            printer->newPage();
+        if (cancel && cancel->load())
+            return false;
+        if (page > 0 && !device->newPage())
+            return false;
         painter.save();
-        painter.translate(0, band - page * body.height());
-        const QRectF view(0, page * body.height(), body.width(), body.height());
-        painter.setClipRect(view);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = view;
-        context.palette.setColor(QPalette::Text, Qt::black);
-        doc->documentLayout()->draw(&painter, context);
+        painter.scale(scale, scale);
+        document.drawPage(painter, page);
         painter.restore();
-
-        painter.setFont(small);
-        painter.setPen(Qt::black);
-        const QRectF top(0, 0, paper.width(), metrics.height());
-        painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, pageHeader);
-        painter.drawLine(QPointF(0, metrics.height() * 1.3), QPointF(paper.width(), metrics.height() * 1.3));
-        const QRectF bottom(0, paper.height() - metrics.height(), paper.width(), metrics.height());
-        painter.drawText(bottom, Qt::AlignHCenter | Qt::AlignVCenter,
-                         QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages));
+        if (pagesDone)
+            pagesDone->store(page + 1);
     }
     return painter.end();
 }
 
-ReportPreview::ReportPreview(std::unique_ptr<QTextDocument> document, const QString& title, const QString& pageHeader,
-                             QPageLayout::Orientation orientation, MessageService& messages, FileDialogService& files)
-    : QWidget(nullptr, Qt::Window), m_document(std::move(document)), m_title(title), m_pageHeader(pageHeader),
-      m_messages(messages), m_files(files), m_printer(QPrinter::HighResolution)
+namespace {
+
+std::unique_ptr<QPdfWriter> pdfWriter(const ReportDocument& document, const QString& path)
+{
+    auto pdf = std::make_unique<QPdfWriter>(path);
+    pdf->setResolution(int(kReportDpi));
+    pdf->setPageLayout(document.pageLayout());
+    pdf->setTitle(document.title());
+    pdf->setCreator(QStringLiteral("Quorvik"));
+    return pdf;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(std::unique_ptr<ReportJob> job, MessageService& messages, FileDialogService& files)
+    : ReportPreview(job->document(), messages, files)
+{
+    m_job = std::move(job);
+    m_layoutThread = QThread::create([this] { m_job->run(m_cancelLayout); });
+    m_layoutThread->start();
+    m_timer->start();
+    poll();
+}
+
+ReportPreview::ReportPreview(std::shared_ptr<ReportDocument> document, MessageService& messages,
+                             FileDialogService& files)
+    : QWidget(nullptr, Qt::Window), m_document(std::move(document)), m_messages(messages), m_files(files),
+      m_printer(QPrinter::HighResolution)
 {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
+    m_printer.setDocName(m_document->title());
+    m_printer.setPageLayout(m_document->pageLayout());
+    build();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(50);
+    connect(m_timer, &QTimer::timeout, this, &ReportPreview::poll);
+    poll();
+}
 
-    m_printer.setDocName(title);
-    m_printer.setPageOrientation(orientation);
-    m_printer.setPageMargins(QMarginsF(12.7, 12.7, 12.7, 12.7), QPageLayout::Millimeter);
+ReportPreview::~ReportPreview()
+{
+    stopThreads();
+}
 
+void ReportPreview::build()
+{
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_preview = new QPrintPreviewWidget(&m_printer, this);
-    m_preview->setObjectName(QStringLiteral("preview"));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { printReport(*m_document, m_pageHeader, printer); });
+    m_view = new ReportPageView(*m_document, this);
+    m_view->setObjectName(QStringLiteral("preview"));
 
     auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto slot) {
         QAction* action = toolbar->addAction(text);
@@ -89,50 +117,225 @@ ReportPreview::ReportPreview(std::unique_ptr<QTextDocument> document, const QStr
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add("actionPrint", QStringLiteral("&Print..."), QKeySequence::Print, &ReportPreview::print);
-    add("actionSavePdf", QStringLiteral("Save as P&DF..."), QKeySequence(), &ReportPreview::savePdf);
+    m_print = add("actionPrint", QStringLiteral("&Print..."), QKeySequence::Print, &ReportPreview::print);
+    m_savePdf = add("actionSavePdf", QStringLiteral("Save as P&DF..."), QKeySequence(), &ReportPreview::savePdf);
     toolbar->addSeparator();
-    add("actionZoomIn", QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { m_preview->zoomIn(); });
-    add("actionZoomOut", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut, [this] { m_preview->zoomOut(); });
-    add("actionFitWidth", QStringLiteral("Fit &Width"), QKeySequence(), [this] { m_preview->fitToWidth(); });
-    add("actionFitPage", QStringLiteral("Whole P&age"), QKeySequence(), [this] { m_preview->fitInView(); });
+    add("actionZoomIn", QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { m_view->zoomIn(); });
+    add("actionZoomOut", QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut, [this] { m_view->zoomOut(); });
+    add("actionFitWidth", QStringLiteral("Fit &Width"), QKeySequence(), [this] { m_view->fitToWidth(); });
+    add("actionFitPage", QStringLiteral("Whole P&age"), QKeySequence(), [this] { m_view->fitInView(); });
+    toolbar->addSeparator();
+    auto* pageLabel = new QLabel(QStringLiteral("Pa&ge "), toolbar);
+    m_pageNumber = new QSpinBox(toolbar);
+    m_pageNumber->setObjectName(QStringLiteral("pageNumber"));
+    m_pageNumber->setRange(1, 1);
+    m_pageNumber->setKeyboardTracking(false);
+    m_pageNumber->setMinimumWidth(m_pageNumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 30);
+    pageLabel->setBuddy(m_pageNumber);
+    m_pageTotal = new QLabel(toolbar);
+    m_pageTotal->setObjectName(QStringLiteral("pageTotal"));
+    toolbar->addWidget(pageLabel);
+    toolbar->addWidget(m_pageNumber);
+    toolbar->addWidget(m_pageTotal);
     toolbar->addSeparator();
     add("actionClose", QStringLiteral("&Close"), QKeySequence(Qt::Key_Escape), &QWidget::close);
+    connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int page) {
+        if (m_view->currentPage() != page - 1)
+            m_view->showPage(page - 1);
+    });
+    connect(m_view, &ReportPageView::currentPageChanged, this, [this](int page) {
+        const QSignalBlocker block(m_pageNumber);
+        m_pageNumber->setValue(page + 1);
+    });
+
+    auto* statusRow = new QWidget(this);
+    auto* status = new QHBoxLayout(statusRow);
+    status->setContentsMargins(6, 3, 6, 3);
+    m_status = new QLabel(statusRow);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_progress = new QProgressBar(statusRow);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setMaximumWidth(320);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), statusRow);
+    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &ReportPreview::cancel);
+    status->addWidget(m_status, 1);
+    status->addWidget(m_progress);
+    status->addWidget(m_cancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
-    layout->addWidget(m_preview, 1);
-    resize(orientation == QPageLayout::Landscape ? QSize(1000, 760) : QSize(820, 900));
-    m_preview->fitToWidth();
+    layout->addWidget(m_view, 1);
+    layout->addWidget(statusRow);
+    const bool landscape = m_document->pageLayout().orientation() == QPageLayout::Landscape;
+    resize(landscape ? QSize(1000, 760) : QSize(820, 900));
+    m_view->setFocus();
 }
-
-ReportPreview::~ReportPreview() = default;
 
 int ReportPreview::pageCount() const
 {
-    m_preview->updatePreview();
-    return m_preview->pageCount();
+    m_document->waitForFinished();
+    return m_document->pageCount();
+}
+
+bool ReportPreview::isBusy() const
+{
+    return m_layoutThread || m_outputThread || !m_document->isFinished();
+}
+
+void ReportPreview::poll()
+{
+    const int pages = m_document->pageCount();
+    const ReportDocument::State state = m_document->state();
+    m_view->setPageCount(pages);
+    m_pageNumber->setMaximum(qMax(1, pages));
+    m_pageTotal->setText(state == ReportDocument::State::Running ? QStringLiteral(" of %1 so far  ").arg(pages)
+                                                                 : QStringLiteral(" of %1  ").arg(pages));
+    const bool laidOut = state == ReportDocument::State::Finished;
+    m_print->setEnabled(laidOut && !m_outputThread);
+    m_savePdf->setEnabled(laidOut && !m_outputThread);
+
+    if (m_outputThread && m_outputThread->isFinished()) {
+        delete m_outputThread;
+        m_outputThread = nullptr;
+        m_outputDevice.reset(); // closes the file
+        const bool cancelled = m_cancelOutput.exchange(false);
+        if (cancelled && !m_outputPath.isEmpty())
+            QFile::remove(m_outputPath);
+        else if (!m_outputOk && !m_outputPath.isEmpty())
+            m_messages.warning(
+                this,
+                QStringLiteral("The file \"%1\" could not be written.").arg(QDir::toNativeSeparators(m_outputPath)));
+        else if (!m_outputOk)
+            m_messages.warning(this, QStringLiteral("The report could not be sent to the printer."));
+        m_print->setEnabled(laidOut);
+        m_savePdf->setEnabled(laidOut);
+    }
+
+    if (m_outputThread) {
+        m_status->setText(
+            m_outputPath.isEmpty()
+                ? QStringLiteral("Printing page %1 of %2...").arg(qMin(pages, m_pagesWritten.load() + 1)).arg(pages)
+                : QStringLiteral("Writing page %1 of %2...").arg(qMin(pages, m_pagesWritten.load() + 1)).arg(pages));
+        m_progress->setRange(0, qMax(1, pages));
+        m_progress->setValue(m_pagesWritten.load());
+        m_progress->show();
+        m_cancel->show();
+        return;
+    }
+    switch (state) {
+    case ReportDocument::State::Running: {
+        const qint64 expected = m_document->rowsExpected();
+        const qint64 rows = m_document->rowsRead();
+        if (expected > 0) {
+            m_progress->setRange(0, 1000);
+            m_progress->setValue(int(qMin<qint64>(1000, rows * 1000 / expected)));
+        } else {
+            m_progress->setRange(0, 0);
+        }
+        m_status->setText(QStringLiteral("Laying out the pages: %1 records, %2 pages so far...").arg(rows).arg(pages));
+        m_progress->show();
+        m_cancel->show();
+        return;
+    }
+    case ReportDocument::State::Finished:
+        break;
+    case ReportDocument::State::Failed:
+        if (!m_reported) {
+            m_reported = true;
+            m_timer->stop();
+            Q_EMIT failed(m_document->error());
+        }
+        break;
+    case ReportDocument::State::Cancelled:
+        m_timer->stop();
+        close();
+        return;
+    }
+    if (m_layoutThread) {
+        m_layoutThread->wait();
+        delete m_layoutThread;
+        m_layoutThread = nullptr;
+        m_view->refresh(); // the page numbers now give the number of pages
+    }
+    m_status->setText(QStringLiteral("%1 pages").arg(pages));
+    m_progress->hide();
+    m_cancel->hide();
+    m_timer->stop();
+}
+
+void ReportPreview::cancel()
+{
+    if (m_outputThread)
+        m_cancelOutput = true;
+    else
+        m_cancelLayout = true;
+    m_timer->start();
+}
+
+void ReportPreview::stopThreads()
+{
+    m_cancelLayout = true;
+    m_cancelOutput = true;
+    for (QThread** thread : {&m_layoutThread, &m_outputThread}) {
+        if (*thread) {
+            (*thread)->wait();
+            delete *thread;
+            *thread = nullptr;
+        }
+    }
+    if (m_outputDevice) {
+        m_outputDevice.reset();
+        if (!m_outputPath.isEmpty())
+            QFile::remove(m_outputPath); // a PDF cut short
+    }
+}
+
+void ReportPreview::closeEvent(QCloseEvent* event)
+{
+    stopThreads();
+    event->accept();
+}
+
+void ReportPreview::startOutput(std::unique_ptr<QPagedPaintDevice> device, const QString& path)
+{
+    m_outputDevice = std::move(device);
+    m_outputPath = path;
+    QPagedPaintDevice* target = m_outputDevice ? m_outputDevice.get() : &m_printer;
+    m_cancelOutput = false;
+    m_pagesWritten = 0;
+    m_outputOk = true;
+    m_outputThread = QThread::create(
+        [this, target] { m_outputOk = printReport(*m_document, target, &m_cancelOutput, &m_pagesWritten); });
+    m_outputThread->start();
+    m_print->setEnabled(false);
+    m_savePdf->setEnabled(false);
+    m_timer->start();
+    poll();
 }
 
 void ReportPreview::print()
 {
+    if (!m_document->isFinished() || m_outputThread)
+        return;
     QPrintDialog dialog(&m_printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!printReport(*m_document, m_pageHeader, &m_printer))
-        m_messages.warning(this, QStringLiteral("The report could not be sent to the printer."));
+    startOutput(nullptr, QString());
 }
 
 void ReportPreview::savePdf()
 {
+    if (!m_document->isFinished() || m_outputThread)
+        return;
     FileDialogRequest request;
     request.title = QStringLiteral("Save as PDF");
     request.filter = QStringLiteral("PDF files (*.pdf);;All files (*)");
     request.startFolder = documentsFolder();
-    request.fileName = m_title + QStringLiteral(".pdf");
+    request.fileName = m_document->title() + QStringLiteral(".pdf");
     request.fileMustExist = false;
     request.askBeforeReplacing = true;
     QString path = m_files.saveFile(this, request);
@@ -140,23 +343,22 @@ void ReportPreview::savePdf()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    saveAsPdf(path);
+    startOutput(pdfWriter(*m_document, path), path);
 }
 
 bool ReportPreview::saveAsPdf(const QString& path)
 {
-    QPrinter pdf(QPrinter::HighResolution);
-    pdf.setOutputFormat(QPrinter::PdfFormat);
-    pdf.setOutputFileName(path);
-    pdf.setPageLayout(m_printer.pageLayout());
-    pdf.setDocName(m_title);
-    pdf.setCreator(QStringLiteral("Quorvik"));
-    if (!printReport(*m_document, m_pageHeader, &pdf)) {
+    m_document->waitForFinished();
+    bool ok = m_document->state() == ReportDocument::State::Finished;
+    if (ok) {
+        auto pdf = pdfWriter(*m_document, path);
+        ok = printReport(*m_document, pdf.get());
+    }
+    if (!ok) {
         m_messages.warning(this,
                            QStringLiteral("The file \"%1\" could not be written.").arg(QDir::toNativeSeparators(path)));
-        return false;
     }
-    return true;
+    return ok;
 }
 
 } // namespace quorvik

@@ -1,177 +1,21 @@
 #include "platform/reportrenderer.h"
 
 #include "data/datetext.h"
+#include "platform/reportlayout.h"
 #include "platform/reporttemplate.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPrinter>
 
 #include <sqlite3.h>
 
 namespace quorvik {
 
 namespace {
-
-QString fileLabel(const QString& path)
-{
-    return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The read-only connection
-
-// Only reading is authorised: a statement that would do anything else does not even compile.
-int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*)
-{
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    default:
-        return SQLITE_DENY;
-    }
-}
-
-class ReadOnlyConnection final
-{
-public:
-    ReadOnlyConnection() = default;
-    ~ReadOnlyConnection()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
-    ReadOnlyConnection(const ReadOnlyConnection&) = delete;
-    ReadOnlyConnection& operator=(const ReadOnlyConnection&) = delete;
-
-    bool open(const QString& path, QString* error)
-    {
-        if (!QFileInfo(path).isFile()) {
-            *error = QStringLiteral("The database file %1 was not found.").arg(fileLabel(path));
-            return false;
-        }
-        const QByteArray native = QFile::encodeName(path);
-        const int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
-        if (rc != SQLITE_OK) {
-            *error = QStringLiteral("The database file %1 cannot be read: %2")
-                         .arg(fileLabel(path), QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
-            return false;
-        }
-        sqlite3_busy_timeout(m_db, 3000);
-        sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        sqlite3_set_authorizer(m_db, readOnlyAuthorizer, nullptr);
-        return true;
-    }
-
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Statement final
-{
-public:
-    Statement() = default;
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* m_stmt = nullptr;
-    QString text; // the one statement, without a closing semicolon
-};
-
-// Compiles one statement that only reads. Anything after it but blanks, comments and semicolons refuses it.
-bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, Statement* out, QString* error)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &out->m_stmt, &tail);
-    if (rc != SQLITE_OK) {
-        if (sqlite3_errcode(db) == SQLITE_AUTH)
-            *error = QStringLiteral("The %1 may only read the database; it tries to do more.").arg(where);
-        else
-            *error = QStringLiteral("The %1 cannot be run: %2").arg(where, QString::fromUtf8(sqlite3_errmsg(db)));
-        return false;
-    }
-    if (!out->m_stmt) {
-        *error = QStringLiteral("The %1 is empty.").arg(where);
-        return false;
-    }
-    const char* end = utf8.constData() + utf8.size();
-    out->text = QString::fromUtf8(utf8.constData(), tail - utf8.constData()).trimmed();
-    while (out->text.endsWith(QLatin1Char(';')))
-        out->text.chop(1);
-    while (tail && tail < end) {
-        sqlite3_stmt* next = nullptr;
-        const char* nextTail = nullptr;
-        rc = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &nextTail);
-        if (rc != SQLITE_OK || next) {
-            sqlite3_finalize(next);
-            *error = QStringLiteral("The %1 must be one SELECT statement; it holds more than one.").arg(where);
-            return false;
-        }
-        if (nextTail == tail)
-            break;
-        tail = nextTail;
-    }
-    if (!sqlite3_stmt_readonly(out->m_stmt) || sqlite3_column_count(out->m_stmt) == 0) {
-        *error = QStringLiteral("The %1 must be a SELECT statement that only reads the database.").arg(where);
-        return false;
-    }
-    return true;
-}
-
-QStringList columnNames(sqlite3_stmt* stmt)
-{
-    QStringList names;
-    const int count = sqlite3_column_count(stmt);
-    for (int i = 0; i < count; ++i)
-        names << QString::fromUtf8(sqlite3_column_name(stmt, i));
-    return names;
-}
-
-void bindRow(sqlite3_stmt* stmt, qint64 selectedRow)
-{
-    const int index = sqlite3_bind_parameter_index(stmt, ":row");
-    if (index <= 0)
-        return;
-    if (selectedRow != 0)
-        sqlite3_bind_int64(stmt, index, selectedRow);
-    else
-        sqlite3_bind_null(stmt, index);
-}
-
-bool fetchAll(sqlite3* db, sqlite3_stmt* stmt, const QString& where, QList<QStringList>* rows, QString* error,
-              int limit = -1)
-{
-    const int count = sqlite3_column_count(stmt);
-    int rc = SQLITE_DONE;
-    while ((limit < 0 || rows->size() < limit) && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QStringList row;
-        row.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            row << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)) : QString());
-        }
-        rows->append(row);
-    }
-    if (limit >= 0 && rows->size() >= limit)
-        return true;
-    if (rc != SQLITE_DONE) {
-        *error = QStringLiteral("The %1 cannot be run: %2").arg(where, QString::fromUtf8(sqlite3_errmsg(db)));
-        return false;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // Text with fields
@@ -182,28 +26,40 @@ class Scope final
 public:
     explicit Scope(const Scope* parent = nullptr) : m_parent(parent) {}
 
-    void set(const QStringList& names, const QStringList& values)
+    void setNames(const QStringList& names)
     {
-        m_values.clear();
+        m_index.clear();
         for (int i = 0; i < names.size(); ++i) {
-            if (!m_values.contains(names.at(i)))
-                m_values.insert(names.at(i), i < values.size() ? values.at(i) : QString());
+            if (!m_index.contains(names.at(i)))
+                m_index.insert(names.at(i), i);
         }
+        m_values = QStringList(names.size(), QString());
     }
-    void set(const QString& name, const QString& value) { m_values.insert(name, value); }
+    void setValues(const QStringList& values) { m_values = values; }
+    void set(const QString& name, const QString& value)
+    {
+        auto it = m_index.constFind(name);
+        if (it == m_index.constEnd()) {
+            it = m_index.insert(name, int(m_values.size()));
+            m_values << QString();
+        }
+        m_values[*it] = value;
+    }
 
-    bool has(const QString& name) const { return m_values.contains(name) || (m_parent && m_parent->has(name)); }
+    bool has(const QString& name) const { return m_index.contains(name) || (m_parent && m_parent->has(name)); }
+    bool hasOwn(const QString& name) const { return m_index.contains(name); }
     QString value(const QString& name) const
     {
-        const auto it = m_values.constFind(name);
-        if (it != m_values.constEnd())
-            return *it;
+        const auto it = m_index.constFind(name);
+        if (it != m_index.constEnd())
+            return *it < m_values.size() ? m_values.at(*it) : QString();
         return m_parent ? m_parent->value(name) : QString();
     }
 
 private:
     const Scope* m_parent;
-    QHash<QString, QString> m_values;
+    QHash<QString, int> m_index;
+    QStringList m_values;
 };
 
 struct Token
@@ -279,99 +135,10 @@ bool tokenize(const QString& text, QList<Token>* tokens, QString* error)
     return true;
 }
 
-// Replaces runs of blanks so that HTML keeps them, and line feeds with line breaks.
-QString htmlText(const QString& text)
-{
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    escaped.replace(QLatin1Char('\t'), QLatin1String("    "));
-    QString out;
-    out.reserve(escaped.size());
-    QChar previous;
-    for (const QChar c : escaped) {
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("<br/>");
-        else if (c == QLatin1Char(' ') && (previous == QLatin1Char(' ') || previous == QLatin1Char('\n')))
-            out += QLatin1String("&nbsp;");
-        else
-            out += c;
-        previous = c;
-    }
-    return out;
-}
-
-QString fieldValue(const Token& token, const Scope& scope)
-{
-    const QString value = scope.value(token.text);
-    if (token.date || isDateField(token.text))
-        return displayDate(value);
-    return value;
-}
-
-// The HTML of text with its fields filled in. A line of it whose fields are all empty is left out, so that
-// "{City}, {State} {ZipCode}" prints nothing for a record without an address.
-QString inlineHtml(const QString& text, const Scope& scope)
-{
-    QList<Token> tokens;
-    QString ignored;
-    if (!tokenize(text, &tokens, &ignored))
-        return htmlText(text);
-    QStringList lines;
-    QString line;
-    bool hasField = false;
-    bool anyValue = false;
-    auto endLine = [&] {
-        if (!hasField || anyValue)
-            lines << line;
-        line.clear();
-        hasField = anyValue = false;
-    };
-    for (const Token& token : tokens) {
-        if (token.kind == Token::Break) {
-            endLine();
-            continue;
-        }
-        QString piece;
-        if (token.kind == Token::Field) {
-            hasField = true;
-            const QString value = fieldValue(token, scope);
-            if (!value.trimmed().isEmpty())
-                anyValue = true;
-            piece = htmlText(value);
-        } else {
-            piece = htmlText(token.text);
-        }
-        if (token.bold && !piece.isEmpty())
-            piece = QStringLiteral("<b>%1</b>").arg(piece);
-        line += piece;
-    }
-    endLine();
-    return lines.join(QLatin1String("<br/>"));
-}
-
-// The plain text of a piece of text with its fields filled in (group values, page headers).
-QString plainText(const QString& text, const Scope& scope)
-{
-    QList<Token> tokens;
-    QString ignored;
-    if (!tokenize(text, &tokens, &ignored))
-        return text;
-    QString out;
-    for (const Token& token : tokens) {
-        if (token.kind == Token::Break)
-            out += QLatin1Char(' ');
-        else if (token.kind == Token::Field)
-            out += fieldValue(token, scope);
-        else
-            out += token.text;
-    }
-    return out.simplified();
-}
-
 // A line's leading marks: ">" right, "^" centred, then "#", "##" or "###" for a heading.
 struct Marks
 {
-    QString align; // "", "right" or "center"
+    Qt::Alignment align = Qt::AlignLeft;
     int heading = 0;
     QString text;
 };
@@ -381,10 +148,10 @@ Marks readMarks(const QString& text)
     Marks marks;
     QString rest = text.trimmed();
     if (rest.startsWith(QLatin1Char('>'))) {
-        marks.align = QStringLiteral("right");
+        marks.align = Qt::AlignRight;
         rest = rest.mid(1).trimmed();
     } else if (rest.startsWith(QLatin1Char('^'))) {
-        marks.align = QStringLiteral("center");
+        marks.align = Qt::AlignHCenter;
         rest = rest.mid(1).trimmed();
     }
     int hashes = 0;
@@ -424,113 +191,6 @@ bool isRule(const QString& trimmed)
     return trimmed.size() >= 3 && trimmed.count(QLatin1Char('-')) == trimmed.size();
 }
 
-class HtmlWriter final
-{
-public:
-    HtmlWriter(double fontSize, const QList<int>& widths) : m_fontSize(fontSize), m_widths(widths) {}
-
-    QString headingStyle(int level) const
-    {
-        static const double scale[] = {1.0, 1.7, 1.3, 1.1};
-        return QStringLiteral("font-size:%1pt; font-weight:bold;").arg(m_fontSize * scale[qBound(0, level, 3)]);
-    }
-
-    QString styledInline(const Marks& marks, const Scope& scope) const
-    {
-        const QString html = inlineHtml(marks.text, scope);
-        if (marks.heading == 0 || html.isEmpty())
-            return html;
-        return QStringLiteral("<span style=\"%1\">%2</span>").arg(headingStyle(marks.heading), html);
-    }
-
-    QString paragraph(const QString& line, const Scope& scope) const
-    {
-        const Marks marks = readMarks(line);
-        const QString html = inlineHtml(marks.text, scope);
-        if (html.isEmpty())
-            return {};
-        QString style = QStringLiteral("margin-top:0px; margin-bottom:0px;");
-        if (marks.heading > 0)
-            style = headingStyle(marks.heading) + (marks.heading == 1
-                                                       ? QStringLiteral(" margin-top:0px; margin-bottom:0.2em;")
-                                                       : QStringLiteral(" margin-top:0.5em; margin-bottom:0.2em;"));
-        const QString align = marks.align.isEmpty() ? QString() : QStringLiteral(" align=\"%1\"").arg(marks.align);
-        return QStringLiteral("<p style=\"%1\"%2>%3</p>\n").arg(style, align, html);
-    }
-
-    static QString blankLine()
-    {
-        return QStringLiteral("<p style=\"margin-top:0px; margin-bottom:0px;\">&nbsp;</p>\n");
-    }
-
-    // Rows of cells; an empty row list entry is a rule across the table.
-    QString table(const QList<QStringList>& rows, const Scope& scope) const
-    {
-        qsizetype columns = 1;
-        for (const QStringList& row : rows)
-            columns = qMax(columns, row.size());
-        QString html = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"2\" border=\"0\">\n");
-        for (const QStringList& row : rows) {
-            html += QLatin1String("<tr>");
-            if (row.isEmpty()) {
-                html += QStringLiteral("<td colspan=\"%1\"><hr/></td>").arg(columns);
-            } else {
-                const bool sized = m_widths.size() == columns;
-                for (qsizetype i = 0; i < row.size(); ++i) {
-                    const Marks marks = readMarks(row.at(i));
-                    const qsizetype span = i + 1 == row.size() ? columns - i : 1;
-                    int width = 0;
-                    for (qsizetype c = i; sized && c < i + span; ++c)
-                        width += m_widths.at(c);
-                    html +=
-                        QStringLiteral("<td valign=\"top\"%1%2>%3</td>")
-                            .arg((span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(span) : QString()) +
-                                     (sized ? QStringLiteral(" width=\"%1%\"").arg(width) : QString()),
-                                 marks.align.isEmpty() ? QString() : QStringLiteral(" align=\"%1\"").arg(marks.align),
-                                 styledInline(marks, scope));
-                }
-            }
-            html += QLatin1String("</tr>\n");
-        }
-        return html + QLatin1String("</table>\n");
-    }
-
-    // A block of lines: paragraphs, headings, rules, and rows of cells that make tables.
-    QString block(const QList<TemplateLine>& lines, const Scope& scope) const
-    {
-        QString html;
-        QList<QStringList> rows;
-        auto flush = [&] {
-            if (!rows.isEmpty())
-                html += table(rows, scope);
-            rows.clear();
-        };
-        for (const TemplateLine& line : lines) {
-            const QString trimmed = line.text.trimmed();
-            if (trimmed.isEmpty()) {
-                flush();
-                html += blankLine();
-            } else if (isRule(trimmed)) {
-                if (rows.isEmpty())
-                    html += QStringLiteral("<hr/>\n");
-                else
-                    rows.append(QStringList());
-            } else if (const QStringList cells = splitCells(trimmed); cells.size() > 1) {
-                rows.append(cells);
-            } else {
-                flush();
-                html += paragraph(trimmed, scope);
-            }
-        }
-        flush();
-        return html;
-    }
-
-private:
-    double m_fontSize;
-    QList<int> m_widths;
-};
-
 const QStringList& builtinNames()
 {
     static const QStringList names = {QStringLiteral("Today"), QStringLiteral("Count"), QStringLiteral("Title")};
@@ -569,7 +229,570 @@ QString whereName(const QString& section, int line)
     return QStringLiteral("%1 on line %2").arg(section).arg(line);
 }
 
+// Whether text names the built-in {Count} (and no field of that name hides it).
+bool namesCount(const QString& text, const Scope& scope)
+{
+    QList<Token> tokens;
+    QString ignored;
+    if (!tokenize(text, &tokens, &ignored))
+        return false;
+    for (const Token& token : tokens) {
+        if (token.kind == Token::Field && token.text == QLatin1String("Count") && !scope.hasOwn(token.text))
+            return true;
+    }
+    return false;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return bytes >= (1 << 20) ? QStringLiteral("%1 MB").arg(bytes >> 20) : QStringLiteral("%1 KB").arg(bytes >> 10);
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The run of a template
+
+class ReportRun final
+{
+public:
+    ReportTemplate report;
+    QString templatePath;
+    ReportConnection connection;
+    Statement headerStatement;
+    Statement query;
+    Statement selected;
+    Statement count;
+    sqlite3_stmt* records = nullptr;
+    qint64 selectedRow = 0;
+    ReportLimits limits;
+    bool countFirst = false;
+    QString queryWhere;
+    QString headerWhere;
+
+    Scope builtins;
+    Scope headerScope{&builtins};
+    Scope recordScope{&headerScope};
+
+    bool run(ReportDocument& document, const std::atomic<bool>& cancel, QString* error, int* recordCount);
+
+private:
+    const QList<Token>& tokens(const QString& text);
+    QString fieldValue(const Token& token, const Scope& scope) const;
+    QList<QList<TextRun>> fill(const QString& text, const Scope& scope, bool allBold = false);
+    QString plainText(const QString& text, const Scope& scope);
+    RichText rich(const QString& cellText, const Scope& scope, bool allBold = false);
+
+    void addBlock(const QList<TemplateLine>& lines, const Scope& scope);
+    void addParagraph(const QString& line, const Scope& scope, bool keepWithNext = false);
+    void addTable(const QList<QStringList>& rows, const Scope& scope);
+    LayoutRow space(qreal height, bool keep = false) const;
+    QList<qreal> columnWidths(qsizetype columns) const;
+    bool stepOk(int rc, const QString& where, QString* error);
+
+    QHash<QString, QList<Token>> m_tokens;
+    std::unique_ptr<TextMeasure> m_measure;
+    std::unique_ptr<Paginator> m_pages;
+};
+
+const QList<Token>& ReportRun::tokens(const QString& text)
+{
+    auto it = m_tokens.find(text);
+    if (it == m_tokens.end()) {
+        QList<Token> list;
+        QString ignored;
+        if (!tokenize(text, &list, &ignored))
+            list = {{Token::Text, text, false, false}};
+        it = m_tokens.insert(text, list);
+    }
+    return *it;
+}
+
+QString ReportRun::fieldValue(const Token& token, const Scope& scope) const
+{
+    const QString value = scope.value(token.text);
+    if (token.date || isDateField(token.text))
+        return displayDate(value);
+    return value;
+}
+
+// The lines of text with its fields filled in. A line whose fields are all empty is left out, so that
+// "{City}, {State} {ZipCode}" prints nothing for a record without an address.
+QList<QList<TextRun>> ReportRun::fill(const QString& text, const Scope& scope, bool allBold)
+{
+    QList<QList<TextRun>> lines;
+    QList<TextRun> line;
+    bool hasField = false;
+    bool anyValue = false;
+    auto endLine = [&] {
+        if (!hasField || anyValue) {
+            // Line feeds inside values break the line too.
+            QList<TextRun> current;
+            for (TextRun& run : line) {
+                run.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                run.text.replace(QLatin1Char('\t'), QLatin1String("    "));
+                const QStringList parts = run.text.split(QLatin1Char('\n'));
+                for (qsizetype p = 0; p < parts.size(); ++p) {
+                    if (p > 0) {
+                        lines << current;
+                        current.clear();
+                    }
+                    if (!parts.at(p).isEmpty())
+                        current.append({parts.at(p), run.bold});
+                }
+            }
+            lines << current;
+        }
+        line.clear();
+        hasField = anyValue = false;
+    };
+    for (const Token& token : tokens(text)) {
+        if (token.kind == Token::Break) {
+            endLine();
+            continue;
+        }
+        QString piece;
+        if (token.kind == Token::Field) {
+            hasField = true;
+            piece = fieldValue(token, scope);
+            if (!piece.trimmed().isEmpty())
+                anyValue = true;
+        } else {
+            piece = token.text;
+        }
+        if (!piece.isEmpty())
+            line.append({piece, token.bold || allBold});
+    }
+    endLine();
+    if (lines.size() == 1 && lines.constFirst().isEmpty())
+        lines.clear();
+    return lines;
+}
+
+// The plain text of a piece of text with its fields filled in (group values, page headers).
+QString ReportRun::plainText(const QString& text, const Scope& scope)
+{
+    QString out;
+    for (const Token& token : tokens(text)) {
+        if (token.kind == Token::Break)
+            out += QLatin1Char(' ');
+        else if (token.kind == Token::Field)
+            out += fieldValue(token, scope);
+        else
+            out += token.text;
+    }
+    return out.simplified();
+}
+
+RichText ReportRun::rich(const QString& cellText, const Scope& scope, bool allBold)
+{
+    const Marks marks = readMarks(cellText);
+    RichText text;
+    text.lines = fill(marks.text, scope, allBold);
+    text.align = marks.align;
+    text.heading = marks.heading;
+    return text;
+}
+
+LayoutRow ReportRun::space(qreal height, bool keep) const
+{
+    LayoutRow row;
+    row.kind = LayoutRow::Space;
+    row.space = height;
+    row.keepWithNext = keep;
+    return row;
+}
+
+// The widths of a table's columns: the template's per cents when it gives one for each, else even.
+QList<qreal> ReportRun::columnWidths(qsizetype columns) const
+{
+    const qreal width = m_pages->width();
+    QList<qreal> widths;
+    const bool sized = report.columnWidths.size() == columns;
+    qreal total = 0;
+    for (qsizetype c = 0; sized && c < columns; ++c)
+        total += report.columnWidths.at(c);
+    for (qsizetype c = 0; c < columns; ++c)
+        widths << (sized && total > 0 ? width * report.columnWidths.at(c) / total : width / columns);
+    return widths;
+}
+
+void ReportRun::addParagraph(const QString& line, const Scope& scope, bool keepWithNext)
+{
+    RichText text = rich(line, scope);
+    if (text.lines.isEmpty())
+        return;
+    const quint8 style = TextStyle::level(text.heading);
+    const bool heading = text.heading > 0;
+    if (text.heading >= 2)
+        m_pages->add(space(m_measure->em(style) * 0.5, true));
+    for (const LaidLine& laid : layoutText(text, m_pages->width(), *m_measure)) {
+        LayoutRow row;
+        row.cells = {{0, m_pages->width(), {laid}}};
+        row.keepWithNext = heading || keepWithNext;
+        m_pages->add(row);
+    }
+    if (heading)
+        m_pages->add(space(m_measure->em(style) * 0.2, true));
+}
+
+void ReportRun::addTable(const QList<QStringList>& rows, const Scope& scope)
+{
+    constexpr qreal padding = 2 * kReportDpi / 96;
+    qsizetype columns = 1;
+    for (const QStringList& row : rows)
+        columns = qMax(columns, row.size());
+    const QList<qreal> widths = columnWidths(columns);
+    for (const QStringList& cells : rows) {
+        if (cells.isEmpty()) {
+            LayoutRow rule;
+            rule.kind = LayoutRow::Rule;
+            rule.space = m_measure->lineHeight(0) * 0.6;
+            m_pages->add(rule);
+            continue;
+        }
+        LayoutRow row;
+        row.padding = padding;
+        qreal x = 0;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const qsizetype span = i + 1 == cells.size() ? columns - i : 1;
+            qreal width = 0;
+            for (qsizetype c = i; c < i + span; ++c)
+                width += widths.at(c);
+            row.cells.append({x, width, layoutText(rich(cells.at(i), scope), width - 2 * padding, *m_measure)});
+            x += width;
+        }
+        m_pages->add(row);
+    }
+}
+
+// A block of lines: paragraphs, headings, rules, and rows of cells that make tables.
+void ReportRun::addBlock(const QList<TemplateLine>& lines, const Scope& scope)
+{
+    QList<QStringList> rows;
+    auto flush = [&] {
+        if (!rows.isEmpty())
+            addTable(rows, scope);
+        rows.clear();
+    };
+    for (const TemplateLine& line : lines) {
+        const QString trimmed = line.text.trimmed();
+        if (trimmed.isEmpty()) {
+            flush();
+            m_pages->add(space(m_measure->lineHeight(0)));
+        } else if (isRule(trimmed)) {
+            if (rows.isEmpty()) {
+                LayoutRow rule;
+                rule.kind = LayoutRow::Rule;
+                rule.space = m_measure->lineHeight(0) * 0.6;
+                m_pages->add(rule);
+            } else {
+                rows.append(QStringList());
+            }
+        } else if (const QStringList cells = splitCells(trimmed); cells.size() > 1) {
+            rows.append(cells);
+        } else {
+            flush();
+            addParagraph(trimmed, scope);
+        }
+    }
+    flush();
+}
+
+bool ReportRun::stepOk(int rc, const QString& where, QString* error)
+{
+    switch (connection.stop()) {
+    case QueryStop::None:
+        break;
+    case QueryStop::Cancelled:
+        return false;
+    case QueryStop::Time:
+        *error = QStringLiteral("The %1 ran longer than %2 seconds and was stopped.")
+                     .arg(where)
+                     .arg(qMax<qint64>(1, limits.timeMs / 1000));
+        return false;
+    case QueryStop::Memory:
+        *error = QStringLiteral("The %1 read more than %2 and was stopped.").arg(where, sizeText(limits.memoryBytes));
+        return false;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = QStringLiteral("The %1 cannot be run: %2")
+                     .arg(where, QString::fromUtf8(sqlite3_errmsg(connection.handle())));
+        return false;
+    }
+    return true;
+}
+
+bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, QString* error, int* recordCount)
+{
+    connection.startGuard(limits, &cancel);
+    m_measure = std::make_unique<TextMeasure>(document.fonts());
+    const QRectF body = document.bodyRect();
+    m_pages = std::make_unique<Paginator>(document, body.width(), body.height());
+
+    if (headerStatement.m_stmt) {
+        const int rc = connection.step(headerStatement.m_stmt);
+        if (!stepOk(rc, headerWhere, error))
+            return false;
+        headerScope.setValues(rc == SQLITE_ROW ? rowValues(headerStatement.m_stmt) : QStringList());
+        sqlite3_reset(headerStatement.m_stmt);
+    }
+    qint64 expected = -1;
+    if (count.m_stmt) {
+        const int rc = connection.step(count.m_stmt);
+        if (!stepOk(rc, queryWhere, error))
+            return false;
+        expected = rc == SQLITE_ROW ? sqlite3_column_int64(count.m_stmt, 0) : 0;
+        builtins.set(QStringLiteral("Count"), QString::number(expected));
+    }
+    builtins.set(QStringLiteral("Today"), displayDate(storeDate(QDate::currentDate())));
+    builtins.set(QStringLiteral("Title"), report.title);
+    document.setPageHeader(report.pageHeader.isEmpty() ? report.title : plainText(report.pageHeader, headerScope));
+    document.setProgress(0, expected);
+
+    addBlock(report.header, headerScope);
+
+    std::optional<LayoutRow> listHeading;
+    QList<qreal> widths;
+    constexpr qreal cellPadding = 3 * kReportDpi / 96;
+    if (report.isList()) {
+        widths = columnWidths(report.columns.size());
+        LayoutRow row;
+        row.padding = cellPadding;
+        row.borders = true;
+        row.fill = 0xffd8d8d8;
+        qreal x = 0;
+        for (qsizetype c = 0; c < report.columns.size(); ++c) {
+            RichText text;
+            text.lines = fill(report.columns.at(c).heading, headerScope, true);
+            text.align = report.columns.at(c).alignment;
+            row.cells.append({x, widths.at(c), layoutText(text, widths.at(c) - 2 * cellPadding, *m_measure)});
+            x += widths.at(c);
+        }
+        listHeading = row;
+    }
+
+    qint64 rows = 0;
+    QString group;
+    int shade = 0;
+    int rc = SQLITE_DONE;
+    while ((rc = connection.step(records)) == SQLITE_ROW) {
+        qint64 bytes = 0;
+        recordScope.setValues(rowValues(records, &bytes));
+        if (!connection.addRowBytes(bytes))
+            break;
+        if (report.isList()) {
+            if (rows == 0) {
+                m_pages->add(*listHeading);
+                m_pages->setRepeatedRow(listHeading);
+            }
+            if (!report.group.isEmpty()) {
+                const QString value = plainText(report.group, recordScope);
+                if (rows == 0 || value != group) {
+                    group = value;
+                    shade = 0;
+                    RichText text = rich(report.group, recordScope);
+                    text.heading = 3;
+                    LayoutRow row;
+                    row.padding = cellPadding;
+                    row.borders = true;
+                    row.fill = 0xffececec;
+                    row.keepWithNext = true;
+                    row.cells = {
+                        {0, m_pages->width(), layoutText(text, m_pages->width() - 2 * cellPadding, *m_measure)}};
+                    m_pages->add(row);
+                }
+            }
+            LayoutRow row;
+            row.padding = cellPadding;
+            row.borders = true;
+            row.fill = shade++ % 2 ? 0xfff6f6f6 : 0;
+            qreal x = 0;
+            for (qsizetype c = 0; c < report.columns.size(); ++c) {
+                RichText text = rich(report.columns.at(c).cell, recordScope);
+                text.align = report.columns.at(c).alignment;
+                text.heading = 0;
+                row.cells.append({x, widths.at(c), layoutText(text, widths.at(c) - 2 * cellPadding, *m_measure)});
+                x += widths.at(c);
+            }
+            m_pages->add(row);
+        } else {
+            if (rows > 0 && report.pageBreakPerRecord) {
+                LayoutRow pageBreak;
+                pageBreak.kind = LayoutRow::PageBreak;
+                m_pages->add(pageBreak);
+            }
+            if (!report.group.isEmpty()) {
+                const QString value = plainText(report.group, recordScope);
+                if (rows == 0 || value != group || report.pageBreakPerRecord) {
+                    group = value;
+                    addParagraph(QStringLiteral("## ") + report.group, recordScope, true);
+                }
+            }
+            addBlock(report.detail, recordScope);
+        }
+        ++rows;
+        if (rows % 256 == 0)
+            document.setProgress(rows, expected);
+        if (!m_pages->ok())
+            break;
+    }
+    m_pages->setRepeatedRow(std::nullopt);
+    if (!m_pages->ok()) {
+        *error = QStringLiteral("The pages cannot be kept: the temporary folder cannot be written to.");
+        return false;
+    }
+    if (!stepOk(rc, queryWhere, error))
+        return false;
+    document.setProgress(rows, rows);
+
+    if (rows == 0 && !report.emptyText.isEmpty()) {
+        RichText text;
+        text.lines = {{{report.emptyText, false}}};
+        text.italic = true;
+        for (const LaidLine& laid : layoutText(text, m_pages->width(), *m_measure)) {
+            LayoutRow row;
+            row.cells = {{0, m_pages->width(), {laid}}};
+            m_pages->add(row);
+        }
+    }
+    builtins.set(QStringLiteral("Count"), QString::number(rows));
+    addBlock(report.footer, headerScope);
+    *recordCount = int(rows);
+    if (!m_pages->finish()) {
+        *error = QStringLiteral("The pages cannot be kept: the temporary folder cannot be written to.");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+ReportJob::ReportJob() = default;
+ReportJob::~ReportJob() = default;
+
+QPageLayout defaultReportPageLayout(QPageLayout::Orientation orientation)
+{
+    const QPrinter printer(QPrinter::HighResolution);
+    return QPageLayout(printer.pageLayout().pageSize(), orientation, QMarginsF(12.7, 12.7, 12.7, 12.7),
+                       QPageLayout::Millimeter);
+}
+
+std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const QString& databasePath,
+                                              qint64 selectedRow, const ReportLimits& limits, QString* error)
+{
+    const QFileInfo info(templatePath);
+    if (templatePath.isEmpty() || !info.exists()) {
+        *error = QStringLiteral("The template file was not found.");
+        return nullptr;
+    }
+    QFile file(templatePath);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The template file cannot be read.");
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto parsed = parseReportTemplate(QString::fromUtf8(bytes), info.completeBaseName(), error);
+    if (!parsed)
+        return nullptr;
+
+    std::unique_ptr<ReportJob> job(new ReportJob);
+    job->m_templatePath = templatePath;
+    job->m_run = std::make_unique<ReportRun>();
+    ReportRun& run = *job->m_run;
+    run.report = *parsed;
+    run.templatePath = templatePath;
+    run.selectedRow = selectedRow;
+    run.limits = limits;
+    const ReportTemplate& report = run.report;
+
+    if (!run.connection.open(databasePath, error))
+        return nullptr;
+    sqlite3* db = run.connection.handle();
+
+    run.headerWhere = whereName(QStringLiteral("header query"), report.headerQueryLine);
+    if (!report.headerQuery.isEmpty() &&
+        !prepareSelect(db, report.headerQuery, run.headerWhere, &run.headerStatement, error))
+        return nullptr;
+    run.queryWhere = whereName(QStringLiteral("query"), report.queryLine);
+    if (!prepareSelect(db, report.query, run.queryWhere, &run.query, error))
+        return nullptr;
+    const bool selecting = selectedRow != 0 && !report.selection.isEmpty();
+    QString recordsSql = run.query.text;
+    if (!report.selection.isEmpty()) {
+        // The selection is checked even when no row is selected, so a broken one shows at once.
+        const QString sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(run.query.text, report.selection);
+        if (!prepareSelect(db, sql, whereName(QStringLiteral("selection"), report.selectionLine), &run.selected, error))
+            return nullptr;
+        if (sqlite3_bind_parameter_index(run.selected.m_stmt, ":row") <= 0) {
+            *error = QStringLiteral("Line %1: the selection must use :row, the rowid of the selected record.")
+                         .arg(report.selectionLine);
+            return nullptr;
+        }
+        if (selecting)
+            recordsSql = run.selected.text;
+    }
+    run.records = selecting ? run.selected.m_stmt : run.query.m_stmt;
+    const QStringList recordNames = columnNames(run.records);
+    const QStringList headerNames =
+        run.headerStatement.m_stmt ? columnNames(run.headerStatement.m_stmt) : QStringList();
+
+    run.builtins.setNames(builtinNames());
+    run.headerScope.setNames(headerNames);
+    run.recordScope.setNames(recordNames);
+    if (!checkBlock(report.header, run.headerScope, error) || !checkBlock(report.footer, run.headerScope, error) ||
+        !checkBlock(report.detail, run.recordScope, error) ||
+        !checkFields(report.pageHeader, report.pageHeaderLine, run.headerScope, error) ||
+        !checkFields(report.group, report.groupLine, run.recordScope, error))
+        return nullptr;
+    for (const TemplateColumn& column : report.columns) {
+        if (!checkFields(column.heading, column.line, run.headerScope, error) ||
+            !checkFields(column.cell, column.line, run.recordScope, error))
+            return nullptr;
+    }
+
+    // {Count} printed before the last record needs the count first.
+    auto before = [&](const QString& text, const Scope& scope) { return namesCount(text, scope); };
+    bool countFirst = before(report.pageHeader, run.headerScope) || before(report.group, run.recordScope);
+    for (const QList<TemplateLine>* block : {&report.header, &report.detail}) {
+        for (const TemplateLine& line : *block)
+            countFirst = countFirst || before(line.text, block == &report.detail ? run.recordScope : run.headerScope);
+    }
+    for (const TemplateColumn& column : report.columns)
+        countFirst = countFirst || before(column.heading, run.headerScope) || before(column.cell, run.recordScope);
+    if (countFirst) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(recordsSql);
+        if (!prepareSelect(db, sql, run.queryWhere, &run.count, error))
+            return nullptr;
+        bindRow(run.count.m_stmt, selectedRow);
+    }
+    if (run.headerStatement.m_stmt)
+        bindRow(run.headerStatement.m_stmt, selectedRow);
+    bindRow(run.records, selectedRow);
+
+    QFont base = QGuiApplication::font();
+    const ReportFonts fonts{base.family(), report.fontSize};
+    job->m_document =
+        std::make_shared<ReportDocument>(report.title, defaultReportPageLayout(report.orientation), fonts);
+    return job;
+}
+
+void ReportJob::run(const std::atomic<bool>& cancel)
+{
+    QString error;
+    int records = 0;
+    const bool ok = m_run->run(*m_document, cancel, &error, &records);
+    const bool cancelled = m_run->connection.stop() == QueryStop::Cancelled || (!ok && cancel.load());
+    // The connection closes as soon as the rows are read.
+    m_run.reset();
+    if (ok)
+        m_document->finish(ReportDocument::State::Finished, {}, records);
+    else if (cancelled)
+        m_document->finish(ReportDocument::State::Cancelled);
+    else
+        m_document->finish(ReportDocument::State::Failed, error);
+}
 
 QString reportProblem(const QString& templatePath, const QString& why)
 {
@@ -579,190 +802,22 @@ QString reportProblem(const QString& templatePath, const QString& why)
 RenderResult renderReport(const QString& templatePath, const QString& databasePath, qint64 selectedRow)
 {
     RenderResult result;
-    const QFileInfo info(templatePath);
-    if (templatePath.isEmpty() || !info.exists()) {
-        result.error = QStringLiteral("The template file was not found.");
+    std::unique_ptr<ReportJob> job =
+        ReportJob::prepare(templatePath, databasePath, selectedRow, ReportLimits::defaults(), &result.error);
+    if (!job)
+        return result;
+    const std::atomic<bool> cancel(false);
+    job->run(cancel);
+    result.document = job->document();
+    if (result.document->state() != ReportDocument::State::Finished) {
+        result.error = result.document->error();
         return result;
     }
-    QFile file(templatePath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("The template file cannot be read.");
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QString why;
-    const auto parsed = parseReportTemplate(QString::fromUtf8(bytes), info.completeBaseName(), &why);
-    if (!parsed) {
-        result.error = why;
-        return result;
-    }
-    const ReportTemplate& report = *parsed;
-
-    ReadOnlyConnection connection;
-    if (!connection.open(databasePath, &why)) {
-        result.error = why;
-        return result;
-    }
-    sqlite3* db = connection.handle();
-
-    Statement headerStatement;
-    if (!report.headerQuery.isEmpty() &&
-        !prepareSelect(db, report.headerQuery, whereName(QStringLiteral("header query"), report.headerQueryLine),
-                       &headerStatement, &why)) {
-        result.error = why;
-        return result;
-    }
-    const QString queryWhere = whereName(QStringLiteral("query"), report.queryLine);
-    Statement query;
-    if (!prepareSelect(db, report.query, queryWhere, &query, &why)) {
-        result.error = why;
-        return result;
-    }
-    const bool selecting = selectedRow != 0 && !report.selection.isEmpty();
-    Statement selected;
-    if (!report.selection.isEmpty()) {
-        // The selection is checked even when no row is selected, so a broken one shows at once.
-        const QString sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(query.text, report.selection);
-        if (!prepareSelect(db, sql, whereName(QStringLiteral("selection"), report.selectionLine), &selected, &why)) {
-            result.error = why;
-            return result;
-        }
-        if (sqlite3_bind_parameter_index(selected.m_stmt, ":row") <= 0) {
-            result.error = QStringLiteral("Line %1: the selection must use :row, the rowid of the selected record.")
-                               .arg(report.selectionLine);
-            return result;
-        }
-    }
-    sqlite3_stmt* records = selecting ? selected.m_stmt : query.m_stmt;
-    const QStringList recordNames = columnNames(records);
-    const QStringList headerNames = headerStatement.m_stmt ? columnNames(headerStatement.m_stmt) : QStringList();
-
-    Scope builtins;
-    for (const QString& name : builtinNames())
-        builtins.set(name, QString());
-    Scope headerScope(&builtins);
-    headerScope.set(headerNames, QStringList());
-    Scope recordScope(&headerScope);
-    recordScope.set(recordNames, QStringList());
-
-    if (!checkBlock(report.header, headerScope, &why) || !checkBlock(report.footer, headerScope, &why) ||
-        !checkBlock(report.detail, recordScope, &why) ||
-        !checkFields(report.pageHeader, report.pageHeaderLine, headerScope, &why) ||
-        !checkFields(report.group, report.groupLine, recordScope, &why)) {
-        result.error = why;
-        return result;
-    }
-    for (const TemplateColumn& column : report.columns) {
-        if (!checkFields(column.heading, column.line, headerScope, &why) ||
-            !checkFields(column.cell, column.line, recordScope, &why)) {
-            result.error = why;
-            return result;
-        }
-    }
-
-    QList<QStringList> headerRows;
-    if (headerStatement.m_stmt) {
-        bindRow(headerStatement.m_stmt, selectedRow);
-        if (!fetchAll(db, headerStatement.m_stmt, whereName(QStringLiteral("header query"), report.headerQueryLine),
-                      &headerRows, &why, 1)) {
-            result.error = why;
-            return result;
-        }
-    }
-    QList<QStringList> rows;
-    bindRow(records, selectedRow);
-    if (!fetchAll(db, records, queryWhere, &rows, &why)) {
-        result.error = why;
-        return result;
-    }
-
-    builtins.set(QStringLiteral("Today"), displayDate(storeDate(QDate::currentDate())));
-    builtins.set(QStringLiteral("Count"), QString::number(rows.size()));
-    builtins.set(QStringLiteral("Title"), report.title);
-    headerScope.set(headerNames, headerRows.isEmpty() ? QStringList() : headerRows.constFirst());
-
-    const HtmlWriter writer(report.fontSize, report.columnWidths);
-    QString html = QStringLiteral("<html><body>\n");
-    html += writer.block(report.header, headerScope);
-
-    const QString pageBreak =
-        QStringLiteral("<p style=\"page-break-before:always; margin-top:0px; margin-bottom:0px;\"></p>\n");
-    if (rows.isEmpty()) {
-        if (!report.emptyText.isEmpty())
-            html += QStringLiteral("<p><i>%1</i></p>\n").arg(htmlText(report.emptyText));
-    } else if (report.isList()) {
-        const qsizetype columns = report.columns.size();
-        html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
-                               "style=\"border-collapse:collapse; border-color:#808080;\">\n<thead><tr>");
-        const bool sized = report.columnWidths.size() == columns;
-        for (qsizetype c = 0; c < columns; ++c) {
-            const TemplateColumn& column = report.columns.at(c);
-            html += QStringLiteral("<th bgcolor=\"#d8d8d8\"%1 align=\"%2\">%3</th>")
-                        .arg(sized ? QStringLiteral(" width=\"%1%\"").arg(report.columnWidths.at(c)) : QString(),
-                             column.alignment == Qt::AlignRight     ? QStringLiteral("right")
-                             : column.alignment == Qt::AlignHCenter ? QStringLiteral("center")
-                                                                    : QStringLiteral("left"),
-                             inlineHtml(column.heading, headerScope));
-        }
-        html += QLatin1String("</tr></thead>\n");
-        QString group;
-        int shade = 0;
-        for (int r = 0; r < rows.size(); ++r) {
-            recordScope.set(recordNames, rows.at(r));
-            if (!report.group.isEmpty()) {
-                const QString value = plainText(report.group, recordScope);
-                if (r == 0 || value != group) {
-                    group = value;
-                    shade = 0;
-                    html += QStringLiteral("<tr><td colspan=\"%1\" bgcolor=\"#ececec\" style=\"%2\">%3</td></tr>\n")
-                                .arg(columns)
-                                .arg(writer.headingStyle(3), inlineHtml(report.group, recordScope));
-                }
-            }
-            html += shade++ % 2 ? QStringLiteral("<tr bgcolor=\"#f6f6f6\">") : QStringLiteral("<tr>");
-            for (const TemplateColumn& column : report.columns) {
-                const QString align = column.alignment == Qt::AlignRight     ? QStringLiteral(" align=\"right\"")
-                                      : column.alignment == Qt::AlignHCenter ? QStringLiteral(" align=\"center\"")
-                                                                             : QString();
-                html += QStringLiteral("<td valign=\"top\"%1>%2</td>").arg(align, inlineHtml(column.cell, recordScope));
-            }
-            html += QLatin1String("</tr>\n");
-        }
-        html += QLatin1String("</table>\n");
-    } else {
-        QString group;
-        for (int r = 0; r < rows.size(); ++r) {
-            recordScope.set(recordNames, rows.at(r));
-            if (r > 0 && report.pageBreakPerRecord)
-                html += pageBreak;
-            if (!report.group.isEmpty()) {
-                const QString value = plainText(report.group, recordScope);
-                if (r == 0 || value != group || report.pageBreakPerRecord) {
-                    group = value;
-                    html += writer.paragraph(QStringLiteral("## ") + report.group, recordScope);
-                }
-            }
-            html += writer.block(report.detail, recordScope);
-        }
-    }
-    html += writer.block(report.footer, headerScope);
-    html += QLatin1String("</body></html>\n");
-
-    auto document = std::make_unique<QTextDocument>();
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(report.fontSize);
-    document->setDefaultFont(font);
-    document->setDocumentMargin(0);
-    document->setHtml(html);
-    document->setMetaInformation(QTextDocument::DocumentTitle, report.title);
-
     result.ok = true;
-    result.document = std::move(document);
-    result.title = report.title;
-    result.pageHeader = report.pageHeader.isEmpty() ? report.title : plainText(report.pageHeader, headerScope);
-    result.orientation = report.orientation;
-    result.records = int(rows.size());
+    result.title = result.document->title();
+    result.pageHeader = result.document->pageHeader();
+    result.orientation = result.document->pageLayout().orientation();
+    result.records = result.document->records();
     return result;
 }
 

@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTextDocument>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,18 @@ void fillTables(TestEnv& env)
         }
     }
     ASSERT_TRUE(db.commit());
+}
+
+// Lets a preview lay out its pages and write what it was asked to, as the window's event loop would.
+bool waitIdle(ReportPreview* preview, int msecs = 20000)
+{
+    QDeadlineTimer deadline(msecs);
+    while (preview && preview->isBusy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+    return preview && !preview->isBusy();
 }
 
 qint64 rowidWhere(TestEnv& env, const QString& table, const QString& field, const QString& value)
@@ -293,8 +307,8 @@ TEST(Report, TripSheetsPrintOneBookingPerPage)
                             "('2025-06-02', 'Third')"));
     RenderResult result = renderReport(env.services.file(QStringLiteral("trip.rpt")), env.databasePath());
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    ReportPreview preview(std::move(result.document), result.title, result.pageHeader, result.orientation, env.messages,
-                          env.files);
+    EXPECT_EQ(result.document->pageCount(), 3);
+    ReportPreview preview(result.document, env.messages, env.files);
     EXPECT_EQ(preview.pageCount(), 3);
 }
 
@@ -376,10 +390,13 @@ TEST_F(ReportComponentTest, SaveAsPdfWritesTheChosenFile)
     ReportPreview* preview = report.previews().constFirst();
     auto* save = preview->findChild<QAction*>(QStringLiteral("actionSavePdf"));
     ASSERT_NE(save, nullptr);
+    ASSERT_TRUE(waitIdle(preview));
+    EXPECT_TRUE(save->isEnabled());
 
     const QString pdf = env.folder() + QStringLiteral("/invoice");
     env.files.expect(pdf);
     save->trigger();
+    ASSERT_TRUE(waitIdle(preview));
     ASSERT_EQ(env.files.requests.size(), 1);
     EXPECT_EQ(env.files.requests.constFirst().title, QStringLiteral("Save as PDF"));
     EXPECT_TRUE(env.files.requests.constFirst().filter.contains(QLatin1String("*.pdf")));
@@ -398,6 +415,7 @@ TEST_F(ReportComponentTest, SaveAsPdfWritesTheChosenFile)
     env.files.expect(blocked);
     env.messages.expectOk();
     save->trigger();
+    ASSERT_TRUE(waitIdle(preview));
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
     EXPECT_TRUE(env.messages.last().text.contains(QDir::toNativeSeparators(blocked)));
 }

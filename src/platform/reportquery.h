@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvik {
+
+// How long and how large a report's queries may grow before they are stopped.
+struct ReportLimits
+{
+    qint64 timeMs = 30'000;           // time spent inside the engine over the whole run
+    qint64 memoryBytes = 512LL << 20; // text of the rows read, and what the engine allocates meanwhile
+
+    // The limits every new report starts with; tests set small ones.
+    static ReportLimits defaults();
+    static void setDefaults(const ReportLimits& limits);
+};
+
+// Why a guarded query stopped early.
+enum class QueryStop { None, Cancelled, Time, Memory };
+
+// The connection a report reads through: opened read-only with only reading authorised, and stopped
+// through the progress handler when the run is cancelled or passes its limits.
+class ReportConnection final
+{
+public:
+    ReportConnection() = default;
+    ~ReportConnection();
+    ReportConnection(const ReportConnection&) = delete;
+    ReportConnection& operator=(const ReportConnection&) = delete;
+
+    bool open(const QString& path, QString* error);
+    sqlite3* handle() const { return m_db; }
+
+    // Guards the statements stepped from now on.
+    void startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel);
+    // Counts the text of a row read; false once the memory limit is passed.
+    bool addRowBytes(qint64 bytes);
+    // One step of a statement, timed against the limit.
+    int step(sqlite3_stmt* stmt);
+    QueryStop stop() const { return m_stop; }
+    const ReportLimits& limits() const { return m_limits; }
+
+private:
+    static int progress(void* self);
+
+    sqlite3* m_db = nullptr;
+    ReportLimits m_limits;
+    const std::atomic<bool>* m_cancel = nullptr;
+    qint64 m_engineNs = 0;  // time inside the engine before the current step
+    qint64 m_stepStart = 0; // steady clock, ns
+    qint64 m_rowBytes = 0;
+    qint64 m_heapBase = 0;
+    QueryStop m_stop = QueryStop::None;
+};
+
+class Statement final
+{
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* m_stmt = nullptr;
+    QString text; // the one statement, without a closing semicolon
+};
+
+// Compiles one statement that only reads. Anything after it but blanks, comments and semicolons refuses it.
+bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, Statement* out, QString* error);
+
+QStringList columnNames(sqlite3_stmt* stmt);
+
+// Binds the selected row (0 for none) to :row when the statement uses it.
+void bindRow(sqlite3_stmt* stmt, qint64 selectedRow);
+
+// The text of the current row's columns.
+QStringList rowValues(sqlite3_stmt* stmt, qint64* bytes = nullptr);
+
+QString fileLabel(const QString& path);
+
+} // namespace quorvik
