@@ -41,3 +41,11 @@ public:
 void ensureApplication();
 
 } // namespace quorvik::bench
+
+namespace quorvik::bench {
+
+// A delivered database with `bookings` bookings whose every field is filled (and a third as many contacts),
+// made once and kept between runs in a cache folder; returns its path, empty on failure.
+QString filledBookingsDatabase(int bookings);
+
+} // namespace quorvik::bench

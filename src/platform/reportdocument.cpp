@@ -6,6 +6,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryFile>
+#include <QVarLengthArray>
+
+#include <array>
+#include <optional>
 
 namespace quorvik {
 
@@ -123,11 +127,16 @@ bool ReportDocument::appendPage(const QList<PageOp>& ops)
     return true;
 }
 
-void ReportDocument::setProgress(qint64 rowsRead, qint64 rowsExpected)
+void ReportDocument::setProgress(qint64 rowsRead)
 {
     QMutexLocker lock(&m_mutex);
     m_rowsRead = rowsRead;
-    m_rowsExpected = rowsExpected;
+}
+
+void ReportDocument::setRowsExpected(qint64 rows)
+{
+    QMutexLocker lock(&m_mutex);
+    m_rowsExpected = rows;
 }
 
 void ReportDocument::finish(State state, const QString& error, int records)
@@ -204,34 +213,42 @@ QList<PageOp> ReportDocument::page(int index) const
 void ReportDocument::drawOps(QPainter& painter, const QList<PageOp>& ops, const ReportFonts& fonts)
 {
     int style = -1;
-    quint32 pen = 0;
+    std::array<std::optional<QFont>, 64> cache;
+    // Lines of one colour are drawn together: far cheaper on a PDF than one by one.
+    QVarLengthArray<QLineF, 64> lines;
+    quint32 lineColor = 0;
+    auto flushLines = [&] {
+        if (lines.isEmpty())
+            return;
+        painter.setPen(QPen(QColor::fromRgba(lineColor), kReportDpi / 200));
+        painter.drawLines(lines.constData(), int(lines.size()));
+        painter.setPen(QColor(Qt::black));
+        lines.clear();
+    };
     painter.setPen(QColor(Qt::black));
     for (const PageOp& op : ops) {
-        switch (op.kind) {
-        case PageOp::Text:
-            if (op.style != style) {
-                style = op.style;
-                painter.setFont(fonts.font(op.style));
-            }
-            if (pen != 0xff000000) {
-                pen = 0xff000000;
-                painter.setPen(QColor(Qt::black));
-            }
-            painter.drawText(QPointF(op.x, op.y), op.text);
-            break;
-        case PageOp::Fill:
-            painter.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor::fromRgba(op.color));
-            break;
-        case PageOp::Line:
-            if (pen != op.color) {
-                pen = op.color;
-                painter.setPen(QPen(QColor::fromRgba(op.color), kReportDpi / 200));
-            }
-            painter.drawLine(QPointF(op.x, op.y), QPointF(op.w, op.h));
-            pen = op.color;
-            break;
+        if (op.kind == PageOp::Line) {
+            if (op.color != lineColor)
+                flushLines();
+            lineColor = op.color;
+            lines.append(QLineF(op.x, op.y, op.w, op.h));
+            continue;
         }
+        flushLines();
+        if (op.kind == PageOp::Fill) {
+            painter.fillRect(QRectF(op.x, op.y, op.w, op.h), QColor::fromRgba(op.color));
+            continue;
+        }
+        if (op.style != style) {
+            style = op.style;
+            auto& font = cache[style & 63];
+            if (!font)
+                font = fonts.font(op.style);
+            painter.setFont(*font);
+        }
+        painter.drawText(QPointF(op.x, op.y), op.text);
     }
+    flushLines();
 }
 
 void ReportDocument::drawPage(QPainter& painter, int index) const

@@ -76,7 +76,8 @@ public:
 
     // Adds a page; false when the pages cannot be kept.
     bool appendPage(const QList<PageOp>& ops);
-    void setProgress(qint64 rowsRead, qint64 rowsExpected);
+    void setProgress(qint64 rowsRead);
+    void setRowsExpected(qint64 rows);
     void finish(State state, const QString& error = {}, int records = 0);
 
     int pageCount() const;

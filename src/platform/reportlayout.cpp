@@ -8,6 +8,7 @@ namespace {
 
 constexpr qreal kFit = 0.5; // dots of slack when text is compared with its box
 constexpr quint32 kBorder = 0xff808080;
+constexpr qreal kLineHalf = kReportDpi / 400; // half the width of a drawn line
 
 // The number of characters of text, from the start, that fit in the width: at a blank if one fits, else
 // whole characters (at least one on an empty line). atBlank tells which.
@@ -252,19 +253,21 @@ void Paginator::put(const LayoutRow& row, bool content)
                           PageOp::None,
                           row.fill,
                           qRound(left),
-                          qRound(m_y),
+                          qRound(m_y + kLineHalf),
                           qRound(right - left),
-                          qRound(h),
+                          qRound(h - 2 * kLineHalf),
                           {}});
+        if (row.borders) {
+            // A grid: the line above only where no bordered row is above, then the line below and the sides.
+            const qint32 y0 = qRound(m_y), y1 = qRound(m_y + h);
+            if (!m_bordered)
+                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, qRound(left), y0, qRound(right), y0, {}});
+            m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, qRound(left), y1, qRound(right), y1, {}});
+            for (const LayoutCell& cell : row.cells)
+                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, qRound(cell.x), y0, qRound(cell.x), y1, {}});
+            m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, qRound(right), y0, qRound(right), y1, {}});
+        }
         for (const LayoutCell& cell : row.cells) {
-            if (row.borders) {
-                const qint32 x0 = qRound(cell.x), x1 = qRound(cell.x + cell.width);
-                const qint32 y0 = qRound(m_y), y1 = qRound(m_y + h);
-                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, x0, y0, x1, y0, {}});
-                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, x0, y1, x1, y1, {}});
-                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, x0, y0, x0, y1, {}});
-                m_ops.append({PageOp::Line, 0, PageOp::None, kBorder, x1, y0, x1, y1, {}});
-            }
             qreal y = m_y + row.padding;
             for (const LaidLine& line : cell.lines) {
                 for (qsizetype p = 0; p < line.pieces.size(); ++p) {
@@ -278,6 +281,7 @@ void Paginator::put(const LayoutRow& row, bool content)
         }
     }
     m_y += h;
+    m_bordered = row.kind == LayoutRow::Cells && row.borders;
     if (content)
         m_content = true;
 }
@@ -289,6 +293,7 @@ void Paginator::newPage()
     m_ops.clear();
     m_y = 0;
     m_content = false;
+    m_bordered = false;
     if (m_repeat)
         put(*m_repeat, false);
 }

@@ -111,7 +111,8 @@ private:
     qreal m_width;
     qreal m_height;
     qreal m_y = 0;
-    bool m_content = false; // the page holds more than its repeated row
+    bool m_content = false;  // the page holds more than its repeated row
+    bool m_bordered = false; // the last row drawn has borders
     bool m_ok = true;
     int m_pages = 0;
     QList<PageOp> m_ops;

@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace quorvik {
 
 namespace {
@@ -269,6 +271,8 @@ public:
     bool countFirst = false;
     QString queryWhere;
     QString headerWhere;
+    QString databasePath;
+    QString countSql;
 
     Scope builtins;
     Scope headerScope{&builtins};
@@ -537,18 +541,18 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
         headerScope.setValues(rc == SQLITE_ROW ? rowValues(headerStatement.m_stmt) : QStringList());
         sqlite3_reset(headerStatement.m_stmt);
     }
-    qint64 expected = -1;
     if (count.m_stmt) {
+        qint64 expected = 0;
         const int rc = connection.step(count.m_stmt);
         if (!stepOk(rc, queryWhere, error))
             return false;
         expected = rc == SQLITE_ROW ? sqlite3_column_int64(count.m_stmt, 0) : 0;
         builtins.set(QStringLiteral("Count"), QString::number(expected));
+        document.setRowsExpected(expected);
     }
     builtins.set(QStringLiteral("Today"), displayDate(storeDate(QDate::currentDate())));
     builtins.set(QStringLiteral("Title"), report.title);
     document.setPageHeader(report.pageHeader.isEmpty() ? report.title : plainText(report.pageHeader, headerScope));
-    document.setProgress(0, expected);
 
     addBlock(report.header, headerScope);
 
@@ -633,7 +637,7 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
         }
         ++rows;
         if (rows % 256 == 0)
-            document.setProgress(rows, expected);
+            document.setProgress(rows);
         if (!m_pages->ok())
             break;
     }
@@ -644,7 +648,8 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
     }
     if (!stepOk(rc, queryWhere, error))
         return false;
-    document.setProgress(rows, rows);
+    document.setProgress(rows);
+    document.setRowsExpected(rows);
 
     if (rows == 0 && !report.emptyText.isEmpty()) {
         RichText text;
@@ -761,9 +766,10 @@ std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const
     }
     for (const TemplateColumn& column : report.columns)
         countFirst = countFirst || before(column.heading, run.headerScope) || before(column.cell, run.recordScope);
+    run.databasePath = databasePath;
+    run.countSql = QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(recordsSql);
     if (countFirst) {
-        const QString sql = QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(recordsSql);
-        if (!prepareSelect(db, sql, run.queryWhere, &run.count, error))
+        if (!prepareSelect(db, run.countSql, run.queryWhere, &run.count, error))
             return nullptr;
         bindRow(run.count.m_stmt, selectedRow);
     }
@@ -778,11 +784,33 @@ std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const
     return job;
 }
 
+// Counts the records on a connection of its own while they are laid out, for the progress bar only.
+static void countRecords(const ReportRun& run, const std::atomic<bool>& stop, ReportDocument& document)
+{
+    ReportConnection connection;
+    QString ignored;
+    Statement count;
+    if (!connection.open(run.databasePath, &ignored) ||
+        !prepareSelect(connection.handle(), run.countSql, run.queryWhere, &count, &ignored))
+        return;
+    bindRow(count.m_stmt, run.selectedRow);
+    connection.startGuard(run.limits, &stop);
+    if (connection.step(count.m_stmt) == SQLITE_ROW && !stop.load())
+        document.setRowsExpected(sqlite3_column_int64(count.m_stmt, 0));
+}
+
 void ReportJob::run(const std::atomic<bool>& cancel)
 {
     QString error;
     int records = 0;
+    std::atomic<bool> stopCounting(false);
+    std::thread counter;
+    if (!m_run->count.m_stmt)
+        counter = std::thread([&] { countRecords(*m_run, stopCounting, *m_document); });
     const bool ok = m_run->run(*m_document, cancel, &error, &records);
+    stopCounting = true;
+    if (counter.joinable())
+        counter.join();
     const bool cancelled = m_run->connection.stop() == QueryStop::Cancelled || (!ok && cancel.load());
     // The connection closes as soon as the rows are read.
     m_run.reset();

@@ -1,0 +1,386 @@
+#include "data/programfolder.h"
+#include "platform/reportcomponent.h"
+#include "platform/reportdocument.h"
+#include "platform/reportpageview.h"
+#include "platform/reportpreview.h"
+#include "platform/reportrenderer.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace quorvik::test {
+namespace {
+
+QString writeTemplate(TestEnv& env, const QString& name, const QString& text)
+{
+    const QString path = env.folder() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+    return path;
+}
+
+QString marker(int i)
+{
+    return QStringLiteral("Client %1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// Bookings with a name each that no other contains, a lake that changes every 25 and remarks of some length.
+void addBookings(TestEnv& env, int count)
+{
+    QSqlDatabase db = env.database.connection();
+    ASSERT_TRUE(db.transaction());
+    QSqlQuery insert(db);
+    ASSERT_TRUE(insert.prepare(QStringLiteral(
+        "INSERT INTO \"Booking\" (\"Date\", \"Lake\", \"Name\", \"Telephone\", \"Cell Phone\", \"Remarks\") VALUES "
+        "(?, ?, ?, ?, ?, ?)")));
+    for (int i = 1; i <= count; ++i) {
+        insert.addBindValue(QStringLiteral("2030-01-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("Lake %1").arg(i / 25));
+        insert.addBindValue(marker(i));
+        insert.addBindValue(QStringLiteral("(555) 010-%1").arg(i % 10000, 4, 10, QLatin1Char('0')));
+        insert.addBindValue(i % 3 ? QStringLiteral("(555) 020-0000") : QString());
+        insert.addBindValue(QString(QStringLiteral("Fished the ledges and the points. ")).repeated(1 + i % 7));
+        ASSERT_TRUE(insert.exec());
+    }
+    ASSERT_TRUE(db.commit());
+    env.exec(QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" NOT LIKE 'Client %'"));
+}
+
+bool waitIdle(ReportPreview* preview, int msecs = 30000)
+{
+    QPointer<ReportPreview> alive(preview);
+    const QDeadlineTimer deadline(msecs);
+    while (alive && alive->isBusy() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    QCoreApplication::processEvents();
+    return !alive || !alive->isBusy();
+}
+
+// Processes events until the preview is gone (closed and deleted).
+bool waitClosed(QPointer<ReportPreview> preview, int msecs = 30000)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (preview && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return preview.isNull();
+}
+
+// --------------------------------------------------------------------------------------------------------
+// Pagination of thousands of rows
+
+struct ManyRowsCase
+{
+    const char* name;
+    QString settings; // of [report]
+    QString sections; // the template after its query
+    QString query;
+    bool headingsOnEveryPage;
+};
+
+void PrintTo(const ManyRowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ManyRows : public ::testing::TestWithParam<ManyRowsCase>
+{
+};
+
+TEST_P(ManyRows, EveryRowOnExactlyOnePageAndNoPageBlank)
+{
+    constexpr int kBookings = 3000;
+    TestEnv env;
+    addBookings(env, kBookings);
+    const QString path = writeTemplate(env, QStringLiteral("many.rpt"),
+                                       QStringLiteral("[report]\ntitle = Many\n%1[query]\n%2\n%3")
+                                           .arg(GetParam().settings, GetParam().query, GetParam().sections));
+    RenderResult result = renderReport(path, env.databasePath());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.records, kBookings);
+    const ReportDocument& document = *result.document;
+    const int pages = document.pageCount();
+    ASSERT_GT(pages, 20);
+
+    QList<int> seen(kBookings + 1, 0);
+    QList<int> pageOf(kBookings + 1, -1);
+    for (int p = 0; p < pages; ++p) {
+        const QString text = document.pageText(p);
+        EXPECT_FALSE(text.trimmed().isEmpty()) << "page " << p + 1 << " is blank";
+        if (GetParam().headingsOnEveryPage && p > 0)
+            EXPECT_TRUE(text.startsWith(QLatin1String("Date\n"))) << "page " << p + 1;
+        // Every name on the page, in order.
+        qsizetype at = 0;
+        while ((at = text.indexOf(QLatin1String("Client "), at)) >= 0) {
+            const int i = text.mid(at + 7, 5).toInt();
+            ASSERT_GT(i, 0);
+            ++seen[i];
+            pageOf[i] = p;
+            at += 12;
+        }
+    }
+    for (int i = 1; i <= kBookings; ++i)
+        ASSERT_EQ(seen.at(i), 1) << marker(i).toStdString();
+    // Pages follow the order of the query: rowid order here.
+    for (int i = 2; i <= kBookings; ++i)
+        ASSERT_LE(pageOf.at(i - 1), pageOf.at(i)) << i;
+    EXPECT_TRUE(document.pageText(0).contains(QLatin1String("Top of the report")));
+    EXPECT_FALSE(document.pageText(1).contains(QLatin1String("Top of the report")));
+    EXPECT_TRUE(document.pageText(pages - 1).contains(QStringLiteral("%1 bookings").arg(kBookings)));
+    EXPECT_EQ(document.toPlainText().count(QLatin1String("bookings in all")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ManyRows,
+    ::testing::Values(
+        ManyRowsCase{"list", QString(),
+                     QStringLiteral("[header]\n# Top of the report\n[columns]\nDate = **{Date}**\nClient = {Name}\n"
+                                    "Phone = {Telephone}\\nCell: {Cell Phone}\nRemarks = {Remarks}\n"
+                                    "[footer]\n{Count} bookings in all\n"),
+                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
+        ManyRowsCase{"grouped list", QStringLiteral("group = {Lake}\n"),
+                     QStringLiteral("[header]\nTop of the report\n[columns]\n"
+                                    "Date = {Date}\nClient = {Name}\n[footer]\n{Count} bookings in all\n"),
+                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
+        ManyRowsCase{"detail", QStringLiteral("group = {Lake}\n"),
+                     QStringLiteral("[header]\n# Top of the report\n---\n[detail]\n"
+                                    "**{Name}** | {Date} | {Telephone}\n{Remarks}\n---\n"
+                                    "[footer]\n{Count} bookings in all\n"),
+                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), false}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        return name.replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+    });
+
+// A record taller than a page goes on over the next pages, and nothing of it is lost.
+TEST(ReportPages, ARecordTallerThanAPageGoesOnOverPages)
+{
+    TestEnv env;
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i)
+        lines << QStringLiteral("Line %1 of the long page.").arg(i, 3, 10, QLatin1Char('0'));
+    QSqlQuery q(env.database.connection());
+    q.prepare(
+        QStringLiteral("INSERT INTO \"Diary\" (\"Date\", \"Subject\", \"Page\") VALUES ('2030-01-01', 'Long', ?)"));
+    q.addBindValue(lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(q.exec());
+    const QString path = writeTemplate(env, QStringLiteral("long.rpt"),
+                                       QStringLiteral("[query]\nSELECT * FROM \"Diary\" ORDER BY rowid DESC\n"
+                                                      "[detail]\n## {Subject}\nNote: | {Page}\n"));
+    RenderResult result = renderReport(path, env.databasePath());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_GT(result.document->pageCount(), 3);
+    QString all;
+    for (int p = 0; p < result.document->pageCount(); ++p) {
+        const QString text = result.document->pageText(p);
+        EXPECT_FALSE(text.trimmed().isEmpty()) << "page " << p + 1;
+        all += text;
+    }
+    for (const QString& line : lines)
+        EXPECT_EQ(all.count(line), 1) << line.toStdString();
+}
+
+// Page break per record: one booking on each page; the page header names the service on every page.
+TEST(ReportPages, PageBreakPerRecordPutsEachRecordOnItsOwnPage)
+{
+    TestEnv env;
+    QString error;
+    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+    addBookings(env, 40);
+    RenderResult result = renderReport(env.services.file(QStringLiteral("trip.rpt")), env.databasePath());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ASSERT_EQ(result.document->pageCount(), 40);
+    EXPECT_EQ(result.pageHeader, QStringLiteral("Your Guide Service - Trip Sheet"));
+    for (int p = 0; p < 40; ++p)
+        EXPECT_EQ(result.document->pageText(p).count(QLatin1String("Client ")), 1) << "page " << p + 1;
+}
+
+// The preview shows pages as they come and draws only those in view.
+TEST(ReportPages, PreviewDrawsOnlyThePagesInView)
+{
+    TestEnv env;
+    QString error;
+    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+    addBookings(env, 3000);
+    QWidget owner;
+    ReportComponent report(env.messages, env.databasePath(), &owner);
+    report.setFileDialogs(&env.files);
+    report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
+    ASSERT_TRUE(report.run());
+    ReportPreview* preview = report.previews().constFirst();
+    ASSERT_TRUE(waitIdle(preview));
+    ReportPageView* view = preview->pageView();
+    const int pages = preview->document().pageCount();
+    ASSERT_GT(pages, 50);
+    EXPECT_EQ(view->pageCount(), pages);
+    preview->resize(900, 700);
+    view->grab();
+    const int drawnAtFirst = view->pagesDrawn();
+    EXPECT_GT(drawnAtFirst, 0);
+    view->setFocus();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+    QApplication::sendEvent(view, &end);
+    view->grab();
+    EXPECT_EQ(view->currentPage(), pages - 1);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+    QApplication::sendEvent(view, &up);
+    EXPECT_EQ(view->currentPage(), pages - 2);
+    view->grab();
+    // The last two pages (and the edge of the one above): nothing between the first and the last.
+    EXPECT_LE(view->pagesDrawn() - drawnAtFirst, 3) << "pages out of view were drawn";
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// --------------------------------------------------------------------------------------------------------
+// Queries that never end, that return endless rows, and the user's Cancel
+
+class RunawayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+        owner.setObjectName(QStringLiteral("frmMain"));
+        report.setFileDialogs(&env.files);
+    }
+
+    // The program goes on: the database can be written, and another report prints.
+    void expectUsable()
+    {
+        env.exec(QStringLiteral("INSERT INTO \"Booking\" (\"Date\", \"Name\") VALUES ('2030-05-05', 'After')"));
+        report.setLimits(ReportLimits());
+        report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
+        ASSERT_TRUE(report.run());
+        EXPECT_TRUE(report.previews().constLast()->document().toPlainText().contains(QLatin1String("After")));
+        EXPECT_TRUE(owner.isEnabled());
+    }
+
+    TestEnv env;
+    QWidget owner;
+    ReportComponent report{env.messages, env.databasePath(), &owner};
+};
+
+struct RunawayCase
+{
+    const char* name;
+    QString query;
+    ReportLimits limits;
+    QStringList why; // one of these is in the warning
+};
+
+void PrintTo(const RunawayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Runaway : public RunawayTest, public ::testing::WithParamInterface<RunawayCase>
+{
+};
+
+TEST_P(Runaway, IsStoppedWithAWarningNamingTheTemplate)
+{
+    const QString path = writeTemplate(
+        env, QStringLiteral("runaway.rpt"),
+        QStringLiteral("[report]\ntitle = Runaway\n[query]\n%1\n[columns]\nName = {Name}\n").arg(GetParam().query));
+    report.setLimits(GetParam().limits);
+    report.setReportFileName(path);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(report.run());
+    EXPECT_LT(timer.elapsed(), 2000) << "the window waited for the query";
+    QPointer<ReportPreview> preview = report.previews().constFirst();
+    env.messages.expectOk();
+    ASSERT_TRUE(waitClosed(preview));
+    ASSERT_EQ(env.messages.count(), 1);
+    const ShownBox& box = env.messages.last();
+    EXPECT_EQ(box.icon, MsgIcon::Warning);
+    EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(path))) << box.text.toStdString();
+    bool named = false;
+    for (const QString& why : GetParam().why)
+        named = named || box.text.contains(why);
+    EXPECT_TRUE(named) << box.text.toStdString();
+    EXPECT_TRUE(report.previews().isEmpty());
+    expectUsable();
+}
+
+const QString kEndless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, Runaway,
+    ::testing::Values(
+        RunawayCase{"never_ends",
+                    kEndless + QStringLiteral("SELECT x AS \"Name\" FROM c WHERE x < 0"),
+                    {300, 512LL << 20},
+                    {QStringLiteral("The query on line 4 ran longer than 1 seconds and was stopped.")}},
+        RunawayCase{"sorts_forever",
+                    kEndless + QStringLiteral("SELECT x AS \"Name\" FROM c ORDER BY x DESC"),
+                    {300, 512LL << 20},
+                    {QStringLiteral("ran longer than"), QStringLiteral("read more than")}},
+        RunawayCase{"endless_rows",
+                    kEndless + QStringLiteral("SELECT 'A client with a long name, number ' || x AS \"Name\" FROM c"),
+                    {60'000, 1 << 20},
+                    {QStringLiteral("The query on line 4 read more than 1 MB and was stopped.")}},
+        RunawayCase{"endless_value",
+                    kEndless + QStringLiteral("SELECT group_concat(x) AS \"Name\" FROM c"),
+                    {60'000, 1 << 20},
+                    {QStringLiteral("read more than 1 MB"), QStringLiteral("too big")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunawayTest, CancelStopsTheReportAndClosesThePreview)
+{
+    const QString path = writeTemplate(
+        env, QStringLiteral("runaway.rpt"),
+        QStringLiteral("[query]\n%1SELECT x AS \"Name\" FROM c WHERE x < 0\n[detail]\n{Name}\n").arg(kEndless));
+    report.setLimits({600'000, 512LL << 20});
+    report.setReportFileName(path);
+    ASSERT_TRUE(report.run());
+    QPointer<ReportPreview> preview = report.previews().constFirst();
+    auto* cancel = preview->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_NE(cancel, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(cancel->isVisible());
+    QThread::msleep(100);
+    cancel->click();
+    ASSERT_TRUE(waitClosed(preview, 5000));
+    EXPECT_EQ(env.messages.count(), 0);
+    expectUsable();
+}
+
+// Closing the preview while it lays out stops the query too.
+TEST_F(RunawayTest, ClosingThePreviewStopsTheQuery)
+{
+    const QString path = writeTemplate(
+        env, QStringLiteral("runaway.rpt"),
+        QStringLiteral("[query]\n%1SELECT x AS \"Name\" FROM c WHERE x < 0\n[detail]\n{Name}\n").arg(kEndless));
+    report.setLimits({600'000, 512LL << 20});
+    report.setReportFileName(path);
+    ASSERT_TRUE(report.run());
+    QPointer<ReportPreview> preview = report.previews().constFirst();
+    QElapsedTimer timer;
+    timer.start();
+    preview->close();
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_TRUE(waitClosed(preview, 5000));
+    EXPECT_EQ(env.messages.count(), 0);
+    expectUsable();
+}
+
+} // namespace
+} // namespace quorvik::test
