@@ -130,7 +130,34 @@ void BM_ScheduleLayout(benchmark::State& state)
     state.counters["pages"] = pages;
     state.counters["us_per_page"] = double(ns) / 1000 / double(state.iterations()) / pages;
 }
-BENCHMARK(BM_ScheduleLayout)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScheduleLayout)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The schedule's rows read alone, as the layout reads them: what the engine costs per page of the layout.
+void BM_ReadScheduleRows(benchmark::State& state)
+{
+    Setup& s = setup(int(state.range(0)));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(s.database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT \"Date\", \"Lake\", \"Name\", \"Type\", \"Meet At\", \"Telephone\", \"Cell Phone\" "
+                           "FROM \"Booking\" ORDER BY \"Date\", rowid",
+                           -1, &stmt, nullptr);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < 7; ++c)
+                benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                           sqlite3_column_bytes(stmt, c)));
+            ++rows;
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ReadScheduleRows)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // The whole schedule to a PDF file: query, layout and drawing every page.
 void BM_ScheduleToPdf(benchmark::State& state)
@@ -208,12 +235,12 @@ void BM_RawScheduleToPdf(benchmark::State& state)
 }
 BENCHMARK(BM_RawScheduleToPdf)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-// Drawing one page of the laid-out schedule of 100,000 bookings: the first, one in the middle, the last.
+// Drawing one page of the laid-out schedule of 100,000 bookings: the first, one in the middle, the last full one.
 void BM_DrawSchedulePage(benchmark::State& state)
 {
     static std::shared_ptr<ReportDocument> document = laidOutSchedule(setup(100'000));
     const int pages = document->pageCount();
-    const int page = state.range(0) == 0 ? 0 : state.range(0) == 1 ? pages / 2 : pages - 1;
+    const int page = state.range(0) == 0 ? 0 : state.range(0) == 1 ? pages / 2 : pages - 2;
     QImage image(document->paintRect().size().toSize() / 8, QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);

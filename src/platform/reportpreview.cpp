@@ -260,7 +260,7 @@ void ReportPreview::poll()
         m_layoutThread = nullptr;
         m_view->refresh(); // the page numbers now give the number of pages
     }
-    m_status->setText(QStringLiteral("%1 pages").arg(pages));
+    m_status->setText(pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages));
     m_progress->hide();
     m_cancel->hide();
     m_timer->stop();

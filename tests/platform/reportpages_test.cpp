@@ -142,6 +142,8 @@ TEST_P(ManyRows, EveryRowOnExactlyOnePageAndNoPageBlank)
         ASSERT_LE(pageOf.at(i - 1), pageOf.at(i)) << i;
     EXPECT_TRUE(document.pageText(0).contains(QLatin1String("Top of the report")));
     EXPECT_FALSE(document.pageText(1).contains(QLatin1String("Top of the report")));
+    if (GetParam().sections.contains(QLatin1String("bookings listed"))) // {Count} above the records
+        EXPECT_TRUE(document.pageText(0).contains(QStringLiteral("%1 bookings listed").arg(kBookings)));
     EXPECT_TRUE(document.pageText(pages - 1).contains(QStringLiteral("%1 bookings").arg(kBookings)));
     EXPECT_EQ(document.toPlainText().count(QLatin1String("bookings in all")), 1);
 }
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reports, ManyRows,
     ::testing::Values(
         ManyRowsCase{"list", QString(),
-                     QStringLiteral("[header]\n# Top of the report\n[columns]\nDate = **{Date}**\nClient = {Name}\n"
+                     QStringLiteral("[header]\n# Top of the report\n{Count} bookings listed\n[columns]\nDate = **{Date}**\nClient = {Name}\n"
                                     "Phone = {Telephone}\\nCell: {Cell Phone}\nRemarks = {Remarks}\n"
                                     "[footer]\n{Count} bookings in all\n"),
                      QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
