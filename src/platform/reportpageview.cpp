@@ -19,10 +19,7 @@ ReportPageView::ReportPageView(const ReportDocument& document, QWidget* parent)
     : QAbstractScrollArea(parent), m_document(document)
 {
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
-    QPalette palette = viewport()->palette();
-    palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    viewport()->setPalette(palette);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(40);
 }
 
@@ -147,6 +144,7 @@ QPixmap ReportPageView::pagePixmap(int index)
 void ReportPageView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), QColor(0x80, 0x80, 0x80));
     if (m_pages == 0) {
         painter.setPen(Qt::white);
         painter.drawText(viewport()->rect(), Qt::AlignCenter, tr("Laying out the pages..."));

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -150,21 +151,22 @@ TEST_P(ManyRows, EveryRowOnExactlyOnePageAndNoPageBlank)
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, ManyRows,
-    ::testing::Values(
-        ManyRowsCase{"list", QString(),
-                     QStringLiteral("[header]\n# Top of the report\n{Count} bookings listed\n[columns]\nDate = **{Date}**\nClient = {Name}\n"
-                                    "Phone = {Telephone}\\nCell: {Cell Phone}\nRemarks = {Remarks}\n"
-                                    "[footer]\n{Count} bookings in all\n"),
-                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
-        ManyRowsCase{"grouped list", QStringLiteral("group = {Lake}\n"),
-                     QStringLiteral("[header]\nTop of the report\n[columns]\n"
-                                    "Date = {Date}\nClient = {Name}\n[footer]\n{Count} bookings in all\n"),
-                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
-        ManyRowsCase{"detail", QStringLiteral("group = {Lake}\n"),
-                     QStringLiteral("[header]\n# Top of the report\n---\n[detail]\n"
-                                    "**{Name}** | {Date} | {Telephone}\n{Remarks}\n---\n"
-                                    "[footer]\n{Count} bookings in all\n"),
-                     QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), false}),
+    ::testing::Values(ManyRowsCase{"list", QString(),
+                                   QStringLiteral("[header]\n# Top of the report\n{Count} bookings "
+                                                  "listed\n[columns]\nDate = **{Date}**\nClient = {Name}\n"
+                                                  "Phone = {Telephone}\\nCell: {Cell Phone}\nRemarks = {Remarks}\n"
+                                                  "[footer]\n{Count} bookings in all\n"),
+                                   QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
+                      ManyRowsCase{
+                          "grouped list", QStringLiteral("group = {Lake}\n"),
+                          QStringLiteral("[header]\nTop of the report\n[columns]\n"
+                                         "Date = {Date}\nClient = {Name}\n[footer]\n{Count} bookings in all\n"),
+                          QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), true},
+                      ManyRowsCase{"detail", QStringLiteral("group = {Lake}\n"),
+                                   QStringLiteral("[header]\n# Top of the report\n---\n[detail]\n"
+                                                  "**{Name}** | {Date} | {Telephone}\n{Remarks}\n---\n"
+                                                  "[footer]\n{Count} bookings in all\n"),
+                                   QStringLiteral("SELECT * FROM \"Booking\" ORDER BY rowid"), false}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.name);
         return name.replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
@@ -382,6 +384,33 @@ TEST_F(RunawayTest, ClosingThePreviewStopsTheQuery)
     ASSERT_TRUE(waitClosed(preview, 5000));
     EXPECT_EQ(env.messages.count(), 0);
     expectUsable();
+}
+
+} // namespace
+} // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+// A PDF of thousands of rows holds every page of the report, each with its own number.
+TEST(ReportPages, PdfHoldsEveryPage)
+{
+    TestEnv env;
+    QString error;
+    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+    addBookings(env, 2000);
+    RenderResult result = renderReport(env.services.file(QStringLiteral("schedule.rpt")), env.databasePath());
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    ReportPreview preview(result.document, env.messages, env.files);
+    const QString path = env.folder() + QStringLiteral("/schedule.pdf");
+    ASSERT_TRUE(preview.saveAsPdf(path));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    const qsizetype pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    EXPECT_EQ(pages, result.document->pageCount());
+    EXPECT_GT(pages, 100);
+    EXPECT_EQ(env.messages.count(), 0);
 }
 
 } // namespace
