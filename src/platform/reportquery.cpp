@@ -85,7 +85,6 @@ void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<
 {
     m_limits = limits;
     m_cancel = cancel;
-    m_engineNs = 0;
     m_rowBytes = 0;
     m_stop = QueryStop::None;
     m_heapBase = sqlite3_memory_used();
@@ -100,7 +99,7 @@ int ReportConnection::progress(void* self)
     auto* c = static_cast<ReportConnection*>(self);
     if (c->m_cancel && c->m_cancel->load(std::memory_order_relaxed))
         c->m_stop = QueryStop::Cancelled;
-    else if (c->m_engineNs + (nowNs() - c->m_stepStart) > c->m_limits.timeMs * 1'000'000)
+    else if (nowNs() - c->m_stepStart > c->m_limits.timeMs * 1'000'000)
         c->m_stop = QueryStop::Time;
     else if (sqlite3_memory_used() - c->m_heapBase > c->m_limits.memoryBytes)
         c->m_stop = QueryStop::Memory;
@@ -120,11 +119,7 @@ bool ReportConnection::addRowBytes(qint64 bytes)
 int ReportConnection::step(sqlite3_stmt* stmt)
 {
     m_stepStart = nowNs();
-    const int rc = sqlite3_step(stmt);
-    m_engineNs += nowNs() - m_stepStart;
-    if (rc == SQLITE_ROW && m_engineNs > m_limits.timeMs * 1'000'000 && m_stop == QueryStop::None)
-        m_stop = QueryStop::Time;
-    return rc;
+    return sqlite3_step(stmt);
 }
 
 Statement::~Statement()

@@ -41,7 +41,7 @@ public:
     void startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel);
     // Counts the text of a row read; false once the memory limit is passed.
     bool addRowBytes(qint64 bytes);
-    // One step of a statement, timed against the limit.
+    // One step of a statement: the next row within the time limit.
     int step(sqlite3_stmt* stmt);
     QueryStop stop() const { return m_stop; }
     const ReportLimits& limits() const { return m_limits; }

@@ -510,11 +510,12 @@ bool ReportRun::stepOk(int rc, const QString& where, QString* error)
         break;
     case QueryStop::Cancelled:
         return false;
-    case QueryStop::Time:
-        *error = QStringLiteral("The %1 ran longer than %2 seconds and was stopped.")
-                     .arg(where)
-                     .arg(qMax<qint64>(1, limits.timeMs / 1000));
+    case QueryStop::Time: {
+        const qint64 seconds = qMax<qint64>(1, (limits.timeMs + 500) / 1000);
+        *error = QStringLiteral("The %1 ran longer than %2 without giving a record and was stopped.")
+                     .arg(where, seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds));
         return false;
+    }
     case QueryStop::Memory:
         *error = QStringLiteral("The %1 read more than %2 and was stopped.").arg(where, sizeText(limits.memoryBytes));
         return false;

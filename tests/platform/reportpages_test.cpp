@@ -329,10 +329,11 @@ const QString kEndless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION 
 INSTANTIATE_TEST_SUITE_P(
     Reports, Runaway,
     ::testing::Values(
-        RunawayCase{"never_ends",
-                    kEndless + QStringLiteral("SELECT x AS \"Name\" FROM c WHERE x < 0"),
-                    {300, 512LL << 20},
-                    {QStringLiteral("The query on line 4 ran longer than 1 seconds and was stopped.")}},
+        RunawayCase{
+            "never_ends",
+            kEndless + QStringLiteral("SELECT x AS \"Name\" FROM c WHERE x < 0"),
+            {300, 512LL << 20},
+            {QStringLiteral("The query on line 4 ran longer than 1 second without giving a record and was stopped.")}},
         RunawayCase{"sorts_forever",
                     kEndless + QStringLiteral("SELECT x AS \"Name\" FROM c ORDER BY x DESC"),
                     {300, 512LL << 20},
