@@ -1,16 +1,64 @@
 #include "benchsupport.h"
 
 #include "data/database.h"
-#include "data/datetext.h"
+#include "data/programfolder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
 namespace quorvik::bench {
+
+namespace {
+
+// Every field of a booking, realistic widths; dates spread over 25 years in no particular order.
+const char* const kFillBookings =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+    "INSERT INTO Booking SELECT "
+    "date('2000-01-01', '+' || (i * 7919 % 9000) || ' days'), 'Lake number ' || (i % 40), 'Client ' || i, "
+    "i || ' Main Street', 'Suite ' || (i % 300), 'Lakeview', 'TN', '37000', '(555) 010-' || (i % 10000), "
+    "'(555) 020-' || (i % 10000), '(555) 030-' || (i % 10000), 'client' || i || '@example.com', 'Full Day', "
+    "'Harbor Point Marina', 'Lakeside Lodge cabin 4', "
+    "'Wants an early start; bring the big cooler and two rods for the kids.', '250.00', '50.00', "
+    "date('2000-01-01', '+' || (i * 7919 % 9000) || ' days'), 'Cash', '200.00', 'Pays the rest at the dock.', "
+    "'Sunny', '70''s', '5-10 mph', 'SW', '60''s', 'Stained', 'North end', 'Medium', 'Points', 'Striper', "
+    "'12 lb', '12', '28', '14', 'Live shad', 'Chartreuse', "
+    "'Caught fish on live shad along the channel ledge near the dam.', "
+    "'/home/guide/Pictures/trip' || i || '.jpg', '2', '30.00', 'Ice and bait', '15.00', '1', '15.00', "
+    "'295.00', '.05', '14.75', '309.75', '50.00' FROM n";
+
+const char* const kFillContacts =
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+    "INSERT INTO Phone SELECT 'Client ' || i, i || ' Main Street', 'Lakeview', 'TN', '37000', "
+    "'(555) 010-' || (i % 10000), '(555) 020-' || (i % 10000), '(555) 030-' || (i % 10000), "
+    "'client' || i || '@example.com', 'Fishes most weekends in spring; likes the north end of the lake.' FROM n";
+
+bool run(sqlite3* db, const char* sql, int n)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int(stmt, 1, n);
+    const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+qint64 statusValue(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+} // namespace
 
 bool makeBookingsDatabase(const QString& path, int bookings)
 {
@@ -20,22 +68,33 @@ bool makeBookingsDatabase(const QString& path, int bookings)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return false;
-    const QByteArray sql =
-        "BEGIN; DELETE FROM Booking;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-        QByteArray::number(bookings) +
-        ") INSERT INTO Booking (Date, Lake, Name, Address, City, State, ZipCode, Telephone, Email, Type, "
-        "\"Meet At\", Notes, \"Total Charge\", \"Deposit Amount\", \"Deposit Received\", \"Paid By\", "
-        "\"Balance Due\", Weather, Species, Remarks) "
-        "SELECT date('2000-01-01', '+' || (i * 7 % 9000) || ' days'), 'Lake number ' || (i % 40), "
-        "'Client ' || i, i || ' Main Street', 'Lakeview', 'TN', '37000', '(555) 010-' || (i % 10000), "
-        "'client' || i || '@example.com', 'Full Day', 'Harbor Point Marina', "
-        "'Wants an early start; bring the big cooler and two rods for the kids.', '250.00', '50.00', "
-        "date('2000-01-01', '+' || (i * 7 % 9000) || ' days'), 'Cash', '200.00', 'Sunny', 'Striper', "
-        "'Caught fish on live shad along the channel ledge near the dam.' FROM n; COMMIT;";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_exec(db,
+                           "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN; DELETE FROM Booking; "
+                           "DELETE FROM Phone",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && run(db, kFillBookings, bookings) && run(db, kFillContacts, std::max(1, bookings / 3));
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
+}
+
+QString cachedProgramFolder(int bookings)
+{
+    // The version in the name changes whenever the generated rows change.
+    const QString folder = QDir::tempPath() + QStringLiteral("/quorvik-bench/v2-bookings-%1").arg(bookings);
+    const QString file = folder + QStringLiteral("/trelby.mdb");
+    if (!QFile::exists(file)) {
+        QDir().mkpath(folder);
+        const QString temp = folder + QStringLiteral("/making.mdb");
+        // Made aside and renamed, so a run cut short never leaves a half-made file to be reused.
+        if (bookings > 0 ? !makeBookingsDatabase(temp, bookings) : !Database::createDelivered(temp, nullptr))
+            qFatal("could not make the benchmark database of %d bookings", bookings);
+        QFile::rename(temp, file);
+    }
+    QString error;
+    if (!installShippedFiles(folder, &error))
+        qFatal("could not make the benchmark program folder: %s", qPrintable(error));
+    return folder;
 }
 
 void ensureApplication()
@@ -49,82 +108,14 @@ void ensureApplication()
     new QApplication(argc, argv);
 }
 
-} // namespace quorvik::bench
-
-namespace quorvik::bench {
-
-namespace {
-
-// SQL that fills a field of row i with a value of its kind and of realistic width.
-QString filledValue(const QString& field)
+qint64 peakMemory()
 {
-    static const QStringList amounts = {QStringLiteral("Total Charge"), QStringLiteral("Deposit Amount"),
-                                        QStringLiteral("Balance Due"),  QStringLiteral("GS Total"),
-                                        QStringLiteral("Goods Cost"),   QStringLiteral("Goods Total"),
-                                        QStringLiteral("Sub Total"),    QStringLiteral("Tax"),
-                                        QStringLiteral("Charge Total"), QStringLiteral("Less Deposit")};
-    if (isDateField(field))
-        return QStringLiteral("date('2000-01-01', '+' || (i * 7 % 9000) || ' days')");
-    if (amounts.contains(field))
-        return QStringLiteral("printf('%.2f', 100 + i % 400 + 0.25)");
-    if (field == QLatin1String("Picture"))
-        return QStringLiteral("'/home/guide/Pictures/trip' || i || '.jpg'");
-    if (field.contains(QLatin1String("Notes")) || field == QLatin1String("Remarks") ||
-        field == QLatin1String("Reminder") || field == QLatin1String("Page") || field == QLatin1String("Pattern"))
-        return QStringLiteral("'Wants an early start; bring the big cooler and two rods for the kids. Note ' || i");
-    if (field.contains(QLatin1String("Phone")) || field.contains(QLatin1String("Telephone")))
-        return QStringLiteral("'(555) 010-' || printf('%04d', i % 10000)");
-    if (field == QLatin1String("Email"))
-        return QStringLiteral("'client' || i || '@example.com'");
-    if (field == QLatin1String("Lake"))
-        return QStringLiteral("'Lake number ' || (i % 40)");
-    const QString quoted = QString(field).replace(QLatin1Char('\''), QLatin1String("''"));
-    return QStringLiteral("'%1 ' || i").arg(quoted);
+    return statusValue("VmHWM:");
 }
 
-QString fillTable(const QString& table, int rows)
+qint64 residentMemory()
 {
-    QStringList fields, values;
-    for (const QString& field : Database::fieldNames(table)) {
-        fields << Database::quoted(field);
-        values << filledValue(field);
-    }
-    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                          "INSERT INTO %2 (%3) SELECT %4 FROM n;")
-        .arg(rows)
-        .arg(Database::quoted(table), fields.join(QLatin1String(", ")), values.join(QLatin1String(", ")));
-}
-
-} // namespace
-
-QString filledBookingsDatabase(int bookings)
-{
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::tempPath();
-    QDir dir(cache + QStringLiteral("/quorvik-bench"));
-    if (!dir.mkpath(QStringLiteral(".")))
-        return {};
-    const QString path = dir.filePath(QStringLiteral("filled-%1-v1.mdb").arg(bookings));
-    if (QFile::exists(path))
-        return path;
-    const QString building = path + QStringLiteral(".part");
-    QFile::remove(building);
-    if (!Database::createDelivered(building, nullptr))
-        return {};
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(building).constData(), &db) != SQLITE_OK)
-        return {};
-    const QString sql = QStringLiteral("BEGIN; DELETE FROM \"Booking\"; DELETE FROM \"Phone\";") +
-                        fillTable(QStringLiteral("Booking"), bookings) +
-                        fillTable(QStringLiteral("Phone"), qMax(1, bookings / 3)) + QStringLiteral("COMMIT;");
-    const bool ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    if (!ok || !QFile::rename(building, path)) {
-        QFile::remove(building);
-        return {};
-    }
-    return path;
+    return statusValue("VmRSS:");
 }
 
 } // namespace quorvik::bench

@@ -8,8 +8,13 @@
 
 namespace quorvik::bench {
 
-// Makes the delivered database at path and fills Booking with `bookings` rows of realistic width.
+// Makes the delivered database at path and fills Booking with `bookings` rows with every field filled,
+// and Phone with a third as many contacts, every field filled. One transaction.
 bool makeBookingsDatabase(const QString& path, int bookings);
+
+// A program folder (database file and shipped files) of that many bookings, made once and kept in the
+// system's temporary folder between runs.
+QString cachedProgramFolder(int bookings);
 
 // No box may appear while measuring; one that does ends the run.
 class FailingMessages final : public MessageService
@@ -40,12 +45,8 @@ public:
 // A QApplication on the offscreen platform for benchmarks that make widgets.
 void ensureApplication();
 
-} // namespace quorvik::bench
-
-namespace quorvik::bench {
-
-// A delivered database with `bookings` bookings whose every field is filled (and a third as many contacts),
-// made once and kept between runs in a cache folder; returns its path, empty on failure.
-QString filledBookingsDatabase(int bookings);
+// The process's peak resident memory so far, in bytes (VmHWM), and its present one (VmRSS).
+qint64 peakMemory();
+qint64 residentMemory();
 
 } // namespace quorvik::bench

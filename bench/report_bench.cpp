@@ -33,58 +33,37 @@ using namespace quorvik;
 
 namespace {
 
-class FailingMessages final : public MessageService
-{
-public:
-    MsgAnswer show(QWidget*, MsgIcon, const QString& text, const QString&, MsgButtons) override
-    {
-        qFatal("unexpected message box: %s", qPrintable(text));
-        return MsgAnswer::No;
-    }
-};
-
-class NoFileDialogs final : public FileDialogService
-{
-public:
-    QString openFile(QWidget*, const FileDialogRequest&) override { return {}; }
-    QString saveFile(QWidget*, const FileDialogRequest&) override { return {}; }
-};
-
-// The shipped templates in a folder of their own; the database stays in the cache.
+// A program folder of that many bookings with every field filled, kept between runs.
 struct Setup
 {
-    QTemporaryDir dir;
     QString database;
-    QString schedule() const { return dir.filePath(QStringLiteral("schedule.rpt")); }
+    QString schedule;
 };
 
 Setup& setup(int bookings)
 {
-    static std::map<int, std::unique_ptr<Setup>> setups;
-    auto& s = setups[bookings];
-    if (!s) {
+    static std::map<int, Setup> setups;
+    Setup& s = setups[bookings];
+    if (s.database.isEmpty()) {
         bench::ensureApplication();
-        s = std::make_unique<Setup>();
-        s->database = bench::filledBookingsDatabase(bookings);
-        QString error;
-        if (s->database.isEmpty() || !installShippedFiles(s->dir.path(), &error))
-            qFatal("could not make the benchmark files");
-        QFile::remove(s->dir.filePath(QStringLiteral("trelby.mdb")));
+        const QString folder = bench::cachedProgramFolder(bookings);
+        s.database = folder + QStringLiteral("/trelby.mdb");
+        s.schedule = folder + QStringLiteral("/schedule.rpt");
     }
-    return *s;
+    return s;
 }
 
 // "&Print Schedule" until the first page is painted in the preview.
 void BM_PrintScheduleFirstPage(benchmark::State& state)
 {
     Setup& s = setup(int(state.range(0)));
-    FailingMessages messages;
-    NoFileDialogs files;
+    bench::FailingMessages messages;
+    bench::NoFileDialogs files;
     QWidget owner;
     ReportComponent report(messages, s.database, &owner);
     report.setFileDialogs(&files);
     for (auto _ : state) {
-        report.setReportFileName(s.schedule());
+        report.setReportFileName(s.schedule);
         report.setAction(1);
         ReportPreview* preview = report.previews().constLast();
         // The window's own timer shows the pages as they come.
@@ -102,10 +81,30 @@ void BM_PrintScheduleFirstPage(benchmark::State& state)
 }
 BENCHMARK(BM_PrintScheduleFirstPage)->Arg(100)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// The schedule template's query on a read-only connection, read with the C API alone.
+struct ScheduleRows
+{
+    explicit ScheduleRows(const QString& database)
+    {
+        sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_prepare_v2(db,
+                           "SELECT \"Date\", \"Lake\", \"Name\", \"Type\", \"Meet At\", \"Telephone\", \"Cell Phone\" "
+                           "FROM \"Booking\" ORDER BY \"Date\", rowid",
+                           -1, &stmt, nullptr);
+    }
+    ~ScheduleRows()
+    {
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+};
+
 std::shared_ptr<ReportDocument> laidOutSchedule(const Setup& s)
 {
     QString error;
-    auto job = ReportJob::prepare(s.schedule(), s.database, 0, ReportLimits::defaults(), &error);
+    auto job = ReportJob::prepare(s.schedule, s.database, 0, ReportLimits::defaults(), &error);
     if (!job)
         qFatal("%s", qPrintable(error));
     const std::atomic<bool> cancel(false);
@@ -136,26 +135,19 @@ BENCHMARK(BM_ScheduleLayout)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(be
 void BM_ReadScheduleRows(benchmark::State& state)
 {
     Setup& s = setup(int(state.range(0)));
-    qint64 rows = 0;
+    qint64 count = 0;
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(s.database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT \"Date\", \"Lake\", \"Name\", \"Type\", \"Meet At\", \"Telephone\", \"Cell Phone\" "
-                           "FROM \"Booking\" ORDER BY \"Date\", rowid",
-                           -1, &stmt, nullptr);
-        rows = 0;
+        ScheduleRows rows(s.database);
+        sqlite3_stmt* stmt = rows.stmt;
+        count = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int c = 0; c < 7; ++c)
                 benchmark::DoNotOptimize(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
                                                            sqlite3_column_bytes(stmt, c)));
-            ++rows;
+            ++count;
         }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
     }
-    state.counters["rows"] = double(rows);
+    state.counters["rows"] = double(count);
 }
 BENCHMARK(BM_ReadScheduleRows)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
@@ -185,17 +177,12 @@ void BM_RawScheduleToPdf(benchmark::State& state)
 {
     Setup& s = setup(int(state.range(0)));
     const std::shared_ptr<ReportDocument> sample = laidOutSchedule(setup(100));
-    const int rowsPerPage = 18;
+    const int rowsPerPage = 16; // as many as the template's layout puts on a page
     QTemporaryDir out;
     const QString path = out.filePath(QStringLiteral("raw.pdf"));
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(s.database).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT \"Date\", \"Lake\", \"Name\", \"Type\", \"Meet At\", \"Telephone\", \"Cell Phone\" "
-                           "FROM \"Booking\" ORDER BY \"Date\", rowid",
-                           -1, &stmt, nullptr);
+        ScheduleRows rows(s.database);
+        sqlite3_stmt* stmt = rows.stmt;
         QPdfWriter pdf(path);
         pdf.setResolution(int(kReportDpi));
         pdf.setPageLayout(sample->pageLayout());
@@ -229,8 +216,6 @@ void BM_RawScheduleToPdf(benchmark::State& state)
             ++row;
         }
         painter.end();
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
     }
 }
 BENCHMARK(BM_RawScheduleToPdf)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -254,6 +254,8 @@ TEST(ReportPages, PreviewDrawsOnlyThePagesInView)
 // --------------------------------------------------------------------------------------------------------
 // Queries that never end, that return endless rows, and the user's Cancel
 
+const QString kEndless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
+
 class RunawayTest : public ::testing::Test
 {
 protected:
@@ -274,6 +276,19 @@ protected:
         ASSERT_TRUE(report.run());
         EXPECT_TRUE(report.previews().constLast()->document().toPlainText().contains(QLatin1String("After")));
         EXPECT_TRUE(owner.isEnabled());
+    }
+
+    // A report whose query never ends, under limits far away.
+    QPointer<ReportPreview> startNeverEnding()
+    {
+        const QString path = writeTemplate(
+            env, QStringLiteral("runaway.rpt"),
+            QStringLiteral("[query]\n%1SELECT x AS \"Name\" FROM c WHERE x < 0\n[detail]\n{Name}\n").arg(kEndless));
+        report.setLimits({600'000, 512LL << 20});
+        report.setReportFileName(path);
+        if (!report.run())
+            return nullptr;
+        return report.previews().constFirst();
     }
 
     TestEnv env;
@@ -324,8 +339,6 @@ TEST_P(Runaway, IsStoppedWithAWarningNamingTheTemplate)
     expectUsable();
 }
 
-const QString kEndless = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
-
 INSTANTIATE_TEST_SUITE_P(
     Reports, Runaway,
     ::testing::Values(
@@ -350,13 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunawayTest, CancelStopsTheReportAndClosesThePreview)
 {
-    const QString path = writeTemplate(
-        env, QStringLiteral("runaway.rpt"),
-        QStringLiteral("[query]\n%1SELECT x AS \"Name\" FROM c WHERE x < 0\n[detail]\n{Name}\n").arg(kEndless));
-    report.setLimits({600'000, 512LL << 20});
-    report.setReportFileName(path);
-    ASSERT_TRUE(report.run());
-    QPointer<ReportPreview> preview = report.previews().constFirst();
+    QPointer<ReportPreview> preview = startNeverEnding();
+    ASSERT_TRUE(preview);
     auto* cancel = preview->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     ASSERT_NE(cancel, nullptr);
     QCoreApplication::processEvents();
@@ -371,13 +379,8 @@ TEST_F(RunawayTest, CancelStopsTheReportAndClosesThePreview)
 // Closing the preview while it lays out stops the query too.
 TEST_F(RunawayTest, ClosingThePreviewStopsTheQuery)
 {
-    const QString path = writeTemplate(
-        env, QStringLiteral("runaway.rpt"),
-        QStringLiteral("[query]\n%1SELECT x AS \"Name\" FROM c WHERE x < 0\n[detail]\n{Name}\n").arg(kEndless));
-    report.setLimits({600'000, 512LL << 20});
-    report.setReportFileName(path);
-    ASSERT_TRUE(report.run());
-    QPointer<ReportPreview> preview = report.previews().constFirst();
+    QPointer<ReportPreview> preview = startNeverEnding();
+    ASSERT_TRUE(preview);
     QElapsedTimer timer;
     timer.start();
     preview->close();
