@@ -6,6 +6,7 @@
 #include "platform/reportrenderer.h"
 #include "testenv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -414,6 +415,49 @@ TEST(ReportPages, PdfHoldsEveryPage)
     const qsizetype pages = QString::fromLatin1(bytes).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     EXPECT_EQ(pages, result.document->pageCount());
     EXPECT_GT(pages, 100);
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+} // namespace
+} // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+// Cancel while a PDF is written leaves no file cut short, and the preview stays open to try again.
+TEST(ReportPages, CancelWhileWritingAPdfLeavesNoFile)
+{
+    TestEnv env;
+    QString error;
+    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+    addBookings(env, 3000);
+    QWidget owner;
+    ReportComponent report(env.messages, env.databasePath(), &owner);
+    report.setFileDialogs(&env.files);
+    report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
+    ASSERT_TRUE(report.run());
+    ReportPreview* preview = report.previews().constFirst();
+    ASSERT_TRUE(waitIdle(preview));
+    auto* save = preview->findChild<QAction*>(QStringLiteral("actionSavePdf"));
+    auto* cancel = preview->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
+    ASSERT_TRUE(save && cancel);
+    const QString path = env.folder() + QStringLiteral("/schedule.pdf");
+    env.files.expect(path);
+    save->trigger();
+    EXPECT_TRUE(preview->isBusy());
+    EXPECT_FALSE(save->isEnabled());
+    cancel->click();
+    ASSERT_TRUE(waitIdle(preview));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(env.messages.count(), 0);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_TRUE(save->isEnabled());
+
+    // Written to the end the second time.
+    env.files.expect(path);
+    save->trigger();
+    ASSERT_TRUE(waitIdle(preview));
+    EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(env.messages.count(), 0);
 }
 
