@@ -104,7 +104,7 @@ struct ScheduleRows
 std::shared_ptr<ReportDocument> laidOutSchedule(const Setup& s)
 {
     QString error;
-    auto job = ReportJob::prepare(s.schedule, s.database, 0, ReportLimits::defaults(), &error);
+    auto job = ReportJob::prepare(s.schedule, s.database, 0, ReportLimits(), &error);
     if (!job)
         qFatal("%s", qPrintable(error));
     const std::atomic<bool> cancel(false);

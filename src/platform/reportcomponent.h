@@ -57,7 +57,7 @@ private:
     QWidget* m_owner;
     QString m_reportFile;
     qint64 m_selectedRow = 0;
-    ReportLimits m_limits = ReportLimits::defaults();
+    ReportLimits m_limits = ReportLimits();
     FileDialogService* m_files = nullptr;
     std::unique_ptr<FileDialogService> m_ownFiles;
     QList<QPointer<ReportPreview>> m_previews;

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <sqlite3.h>
 
@@ -12,9 +11,6 @@
 namespace quorvik {
 
 namespace {
-
-QMutex g_limitsMutex;
-ReportLimits g_limits;
 
 qint64 nowNs()
 {
@@ -37,18 +33,6 @@ int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
 }
 
 } // namespace
-
-ReportLimits ReportLimits::defaults()
-{
-    QMutexLocker lock(&g_limitsMutex);
-    return g_limits;
-}
-
-void ReportLimits::setDefaults(const ReportLimits& limits)
-{
-    QMutexLocker lock(&g_limitsMutex);
-    g_limits = limits;
-}
 
 QString fileLabel(const QString& path)
 {

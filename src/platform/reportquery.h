@@ -13,12 +13,8 @@ namespace quorvik {
 // How long and how large a report's queries may grow before they are stopped.
 struct ReportLimits
 {
-    qint64 timeMs = 30'000;           // time spent inside the engine over the whole run
+    qint64 timeMs = 30'000;           // the longest wait for the engine to give the next record
     qint64 memoryBytes = 512LL << 20; // text of the rows read, and what the engine allocates meanwhile
-
-    // The limits every new report starts with; tests set small ones.
-    static ReportLimits defaults();
-    static void setDefaults(const ReportLimits& limits);
 };
 
 // Why a guarded query stopped early.

@@ -832,7 +832,7 @@ RenderResult renderReport(const QString& templatePath, const QString& databasePa
 {
     RenderResult result;
     std::unique_ptr<ReportJob> job =
-        ReportJob::prepare(templatePath, databasePath, selectedRow, ReportLimits::defaults(), &result.error);
+        ReportJob::prepare(templatePath, databasePath, selectedRow, ReportLimits(), &result.error);
     if (!job)
         return result;
     const std::atomic<bool> cancel(false);
