@@ -216,20 +216,34 @@ TEST(ReportPages, PageBreakPerRecordPutsEachRecordOnItsOwnPage)
         EXPECT_EQ(result.document->pageText(p).count(QLatin1String("Client ")), 1) << "page " << p + 1;
 }
 
+// "&Print Schedule" of 3000 bookings, laid out in its preview.
+struct ScheduleOf3000
+{
+    ReportPreview* preview()
+    {
+        QString error;
+        if (!installShippedFiles(env.folder(), &error))
+            return nullptr;
+        addBookings(env, 3000);
+        report.setFileDialogs(&env.files);
+        report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
+        if (!report.run() || !waitIdle(report.previews().constFirst()))
+            return nullptr;
+        return report.previews().constFirst();
+    }
+
+    TestEnv env;
+    QWidget owner;
+    ReportComponent report{env.messages, env.databasePath(), &owner};
+};
+
 // The preview shows pages as they come and draws only those in view.
 TEST(ReportPages, PreviewDrawsOnlyThePagesInView)
 {
-    TestEnv env;
-    QString error;
-    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
-    addBookings(env, 3000);
-    QWidget owner;
-    ReportComponent report(env.messages, env.databasePath(), &owner);
-    report.setFileDialogs(&env.files);
-    report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
-    ASSERT_TRUE(report.run());
-    ReportPreview* preview = report.previews().constFirst();
-    ASSERT_TRUE(waitIdle(preview));
+    ScheduleOf3000 fixture;
+    TestEnv& env = fixture.env;
+    ReportPreview* preview = fixture.preview();
+    ASSERT_NE(preview, nullptr);
     ReportPageView* view = preview->pageView();
     const int pages = preview->document().pageCount();
     ASSERT_GT(pages, 50);
@@ -427,17 +441,10 @@ namespace {
 // Cancel while a PDF is written leaves no file cut short, and the preview stays open to try again.
 TEST(ReportPages, CancelWhileWritingAPdfLeavesNoFile)
 {
-    TestEnv env;
-    QString error;
-    ASSERT_TRUE(installShippedFiles(env.folder(), &error));
-    addBookings(env, 3000);
-    QWidget owner;
-    ReportComponent report(env.messages, env.databasePath(), &owner);
-    report.setFileDialogs(&env.files);
-    report.setReportFileName(env.services.file(QStringLiteral("schedule.rpt")));
-    ASSERT_TRUE(report.run());
-    ReportPreview* preview = report.previews().constFirst();
-    ASSERT_TRUE(waitIdle(preview));
+    ScheduleOf3000 fixture;
+    TestEnv& env = fixture.env;
+    ReportPreview* preview = fixture.preview();
+    ASSERT_NE(preview, nullptr);
     auto* save = preview->findChild<QAction*>(QStringLiteral("actionSavePdf"));
     auto* cancel = preview->findChild<QPushButton*>(QStringLiteral("cmdCancel"));
     ASSERT_TRUE(save && cancel);
