@@ -1,11 +1,11 @@
 #include "app/startup.h"
 
 #include "app/services.h"
+#include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/programfolder.h"
-#include "app/windowfactories.h"
 #include "platform/messages.h"
 
 namespace quorvik {
@@ -34,6 +34,17 @@ void registerWindows(Services& services)
     w.registerFactory(QStringLiteral("frmFinddiary"), makePageFinder);
 }
 
+void installFailureNotice(Services& services)
+{
+    MessageService* messages = &services.messages;
+    services.database.setFailureNotice([messages](QWidget* window, const QString& text, bool canRetry) {
+        if (canRetry)
+            return messages->askYesNo(window, text);
+        messages->warning(window, text);
+        return false;
+    });
+}
+
 bool startProgram(Services& services)
 {
     QString error;
@@ -45,6 +56,7 @@ bool startProgram(Services& services)
         services.messages.stop(nullptr, messageLines({error, QStringLiteral("Quorvik will now close.")}));
         return false;
     }
+    installFailureNotice(services);
     registerWindows(services);
     return services.windows.show(QStringLiteral("frmMain")) != nullptr;
 }

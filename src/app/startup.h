@@ -12,6 +12,10 @@ struct Services;
 // Registers the factory of every window of the program.
 void registerWindows(Services& services);
 
+// Lets the data sources tell the user of failures that no command reports (typed text that could not be
+// stored as its window unloads) through the message service.
+void installFailureNotice(Services& services);
+
 // Puts the shipped files into the program folder, opens the database file and shows the main window.
 // On failure shows a message naming the file and returns false; the file is left as it was.
 bool startProgram(Services& services);

@@ -25,7 +25,12 @@ public:
     QWidget* control() const { return m_control; }
     bool alive() const { return !m_control.isNull(); }
     const QString& field() const { return m_field; }
+    // Changed by the user or the program since the data source last filled it.
     bool changed = false;
+    // What read() gave right after the data source last filled the control.
+    QString shown;
+    // The control holds another value than the one it was filled with.
+    bool differs() const { return alive() && editable() && read() != shown; }
 
 protected:
     QPointer<QWidget> m_control;

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
+class QWidget;
 
 namespace quorvik {
 
@@ -49,6 +51,15 @@ public:
     // Quotes a table or field name for SQL.
     static QString quoted(const QString& identifier);
 
+    // Shows a failure of the data sources that no command can report (text typed into a window that
+    // unloads): with canRetry, asks whether to try again and returns the answer. Set once by the program.
+    using FailureNotice = std::function<bool(QWidget* window, const QString& text, bool canRetry)>;
+    void setFailureNotice(FailureNotice notice) { m_notice = std::move(notice); }
+    bool notifyFailure(QWidget* window, const QString& text, bool canRetry) const
+    {
+        return m_notice ? m_notice(window, text, canRetry) : false;
+    }
+
 private:
     struct Count
     {
@@ -59,6 +70,7 @@ private:
     QString m_name;
     QString m_path;
     QHash<QString, Count> m_counts;
+    FailureNotice m_notice;
 };
 
 } // namespace quorvik

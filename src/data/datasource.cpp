@@ -2,11 +2,13 @@
 
 #include "data/bindings.h"
 #include "data/database.h"
+#include "data/failuretext.h"
 #include "data/rowlinesmodel.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QWidget>
 
 #include <limits>
 
@@ -28,15 +30,34 @@ bool DataSource::fail(const QString& message)
     return false;
 }
 
+bool DataSource::failSql(const QSqlError& error)
+{
+    return fail(failure::fromSql(error, m_db.handle()));
+}
+
+QWidget* DataSource::window() const
+{
+    auto* widget = qobject_cast<QWidget*>(parent());
+    return widget ? widget->window() : nullptr;
+}
+
+void DataSource::dropPending()
+{
+    m_mode = EditMode::None;
+    m_pending.clear();
+    m_original.clear();
+    m_setByCode.clear();
+}
+
 bool DataSource::open()
 {
     m_error.clear();
     if (!m_db.isOpen())
-        return fail(QStringLiteral("The database is not open."));
+        return fail(failure::notOpen());
     QSqlQuery q(m_db.connection());
-    if (!q.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(QString(m_table).replace(
-            QLatin1Char('\''), QStringLiteral("''")))))
-        return fail(q.lastError().text());
+    if (!q.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')")
+                    .arg(QString(m_table).replace(QLatin1Char('\''), QStringLiteral("''")))))
+        return failSql(q.lastError());
     m_fields.clear();
     while (q.next())
         m_fields << q.value(0).toString();
@@ -48,10 +69,9 @@ bool DataSource::open()
     m_previousQuery.reset();
     m_rowQuery.reset();
     if (m_fields.isEmpty())
-        return fail(QStringLiteral("The table \"%1\" does not exist.").arg(m_table));
+        return fail(failure::noSuchTable(m_table));
     m_open = true;
-    m_mode = EditMode::None;
-    m_pending.clear();
+    dropPending();
     m_rowid = 0;
     m_deleted = false;
     m_bof = m_eof = true;
@@ -73,10 +93,15 @@ void DataSource::close()
         return;
     if (isPending()) {
         // A row still pending when its window unloads is dropped.
-        m_mode = EditMode::None;
-        m_pending.clear();
+        dropPending();
     } else {
-        writeChangedBoxes();
+        // Typed text is stored; when that fails the user is told and may try again.
+        while (!writeChangedBoxes()) {
+            const QString why = m_error.section(QLatin1Char('\n'), 0, 1);
+            if (!m_db.notifyFailure(window(), why + QStringLiteral("\nTry again? With No the text is not stored."),
+                                    true))
+                break;
+        }
     }
     m_open = false;
     m_bindings.clear();
@@ -101,7 +126,7 @@ bool DataSource::readRow(QSqlQuery& query, Bookmark rowid, bool* found)
     *found = false;
     query.addBindValue(rowid);
     if (!query.exec())
-        return fail(query.lastError().text());
+        return failSql(query.lastError());
     if (query.next()) {
         *found = true;
         m_values.clear();
@@ -117,11 +142,12 @@ bool DataSource::readRow(QSqlQuery& query, Bookmark rowid, bool* found)
 bool DataSource::loadRow(Bookmark rowid)
 {
     bool found = false;
-    QSqlQuery& q = statement(m_rowQuery, QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?")
-                                             .arg(m_columnList, Database::quoted(m_table)));
+    QSqlQuery& q = statement(
+        m_rowQuery,
+        QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid = ?").arg(m_columnList, Database::quoted(m_table)));
     if (!readRow(q, rowid, &found))
         return false;
-    return found || fail(QStringLiteral("The row no longer exists."));
+    return found || fail(failure::rowDeleted());
 }
 
 // Finds the first row after (forward) or before "from"; *found says whether there was one.
@@ -137,44 +163,69 @@ bool DataSource::seek(bool forward, Bookmark from, bool* found)
 }
 
 // Before the current row is left: drops a pending row, writes boxes changed while nothing was pending.
+// False when typed text could not be written: the row stays current with the text in its boxes.
 bool DataSource::leaveRow()
 {
-    if (isPending()) {
-        m_mode = EditMode::None;
-        m_pending.clear();
-    }
+    if (isPending())
+        dropPending();
     return writeChangedBoxes();
+}
+
+bool DataSource::hasTypedText() const
+{
+    if (isPending())
+        return false;
+    for (const auto& binding : m_bindings)
+        if (binding->alive() && binding->editable() && binding->changed)
+            return true;
+    return false;
 }
 
 bool DataSource::writeChangedBoxes()
 {
+    if (isPending())
+        return true;
     QStringList fields;
     QStringList values;
     for (auto& binding : m_bindings) {
         if (!binding->alive() || !binding->changed || !binding->editable())
             continue;
-        binding->changed = false;
+        if (!binding->differs()) {
+            binding->changed = false; // typed and taken back
+            continue;
+        }
         if (!fields.contains(binding->field())) {
             fields << binding->field();
             values << binding->read();
         }
     }
-    if (fields.isEmpty() || !hasCurrentRow() || isPending())
+    if (fields.isEmpty())
         return true;
+    if (!hasCurrentRow())
+        return fail(failure::typedTextKept(fields, m_deleted ? failure::rowDeleted() : failure::noCurrentRow()));
     QStringList sets;
-    for (const QString& field : fields)
+    for (const QString& field : std::as_const(fields))
         sets << Database::quoted(field) + QStringLiteral(" = ?");
     QSqlQuery q(m_db.connection());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Database::quoted(m_table), sets.join(", ")));
-    for (const QString& v : values)
+    for (const QString& v : std::as_const(values))
         q.addBindValue(v);
     q.addBindValue(m_rowid);
     if (!q.exec())
-        return fail(q.lastError().text());
+        return fail(failure::typedTextKept(fields, failure::fromSql(q.lastError(), m_db.handle())));
+    if (q.numRowsAffected() == 0)
+        return fail(failure::typedTextKept(fields, failure::rowDeleted()));
     for (int i = 0; i < fields.size(); ++i) {
         const int index = m_fields.indexOf(fields.at(i));
         if (index >= 0 && index < m_values.size())
             m_values[index] = values.at(i);
+    }
+    for (auto& binding : m_bindings) {
+        if (binding->alive() && fields.contains(binding->field())) {
+            binding->changed = false;
+            if (binding->editable())
+                binding->shown = binding->read();
+        }
     }
     return true;
 }
@@ -182,36 +233,39 @@ bool DataSource::writeChangedBoxes()
 bool DataSource::moveFirst()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
-    leaveRow();
+        return fail(failure::notOpen());
+    if (!leaveRow())
+        return false;
     bool found = false;
     const bool ok = seek(true, 0, &found);
     if (!found)
         setEmpty();
     showRow();
-    return ok && (found || fail(QStringLiteral("No current record.")));
+    return ok && (found || fail(failure::emptyTable()));
 }
 
 bool DataSource::moveLast()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
-    leaveRow();
+        return fail(failure::notOpen());
+    if (!leaveRow())
+        return false;
     bool found = false;
     const bool ok = seek(false, std::numeric_limits<qint64>::max(), &found);
     if (!found)
         setEmpty();
     showRow();
-    return ok && (found || fail(QStringLiteral("No current record.")));
+    return ok && (found || fail(failure::emptyTable()));
 }
 
 bool DataSource::moveNext()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (m_eof)
-        return fail(QStringLiteral("No current record."));
-    leaveRow();
+        return fail(m_bof ? failure::emptyTable() : failure::noCurrentRow());
+    if (!leaveRow())
+        return false;
     bool found = false;
     const bool ok = seek(true, m_bof ? 0 : m_rowid, &found);
     if (ok && !found) {
@@ -228,10 +282,11 @@ bool DataSource::moveNext()
 bool DataSource::movePrevious()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (m_bof)
-        return fail(QStringLiteral("No current record."));
-    leaveRow();
+        return fail(m_eof ? failure::emptyTable() : failure::noCurrentRow());
+    if (!leaveRow())
+        return false;
     bool found = false;
     const bool ok = seek(false, m_eof ? std::numeric_limits<qint64>::max() : m_rowid, &found);
     if (ok && !found) {
@@ -255,17 +310,19 @@ void DataSource::setEmpty()
 bool DataSource::setBookmark(Bookmark bookmark)
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (bookmark <= 0)
-        return fail(QStringLiteral("Not a valid bookmark."));
+        return fail(failure::rowDeleted());
     QSqlQuery q(m_db.connection());
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
     q.addBindValue(bookmark);
     if (!q.exec())
-        return fail(q.lastError().text());
+        return failSql(q.lastError());
     if (!q.next())
-        return fail(QStringLiteral("Not a valid bookmark: the row no longer exists."));
-    leaveRow();
+        return fail(failure::rowDeleted());
+    q.finish();
+    if (!leaveRow())
+        return false;
     const bool ok = loadRow(bookmark);
     showRow();
     return ok;
@@ -275,12 +332,29 @@ bool DataSource::refresh()
 {
     if (!m_open)
         return open();
-    leaveRow();
-    bool found = false;
-    const bool ok = seek(true, 0, &found);
-    if (!found)
-        setEmpty();
-    showRow();
+    if (isPending())
+        dropPending();
+    // Text typed into a box and not yet written stays with its row, which stays current: it is written
+    // when the user leaves the row, not by a Refresh that another window asked for.
+    bool keep = hasTypedText() && hasCurrentRow();
+    bool ok = true;
+    if (keep && !loadRow(m_rowid)) {
+        // The row went away in another window: its typed text has nowhere to go.
+        keep = false;
+        QStringList boxes;
+        for (const auto& binding : m_bindings)
+            if (binding->alive() && binding->editable() && binding->changed && !boxes.contains(binding->field()))
+                boxes << binding->field();
+        m_db.notifyFailure(
+            window(), failure::typedTextKept(boxes, failure::rowDeleted()).section(QLatin1Char('\n'), 0, 1), false);
+    }
+    if (!keep) {
+        bool found = false;
+        ok = seek(true, 0, &found);
+        if (!found)
+            setEmpty();
+    }
+    showRow(keep);
     for (const auto& model : std::as_const(m_models))
         if (model)
             model->reload();
@@ -296,11 +370,12 @@ int DataSource::recordCount() const
 bool DataSource::addNew()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
-    leaveRow();
+        return fail(failure::notOpen());
+    if (!leaveRow())
+        return false;
     m_beforePending = {m_rowid, m_bof, m_eof, m_deleted};
+    dropPending();
     m_mode = EditMode::Adding;
-    m_pending.clear();
     showRow();
     return true;
 }
@@ -308,20 +383,19 @@ bool DataSource::addNew()
 bool DataSource::edit()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
-    if (isPending()) {
-        m_mode = EditMode::None;
-        m_pending.clear();
-    }
+        return fail(failure::notOpen());
+    if (isPending())
+        dropPending();
     if (!hasCurrentRow())
-        return fail(QStringLiteral("No current record."));
-    writeChangedBoxes();
+        return fail(m_deleted ? failure::rowDeleted() : failure::noCurrentRow());
+    if (!writeChangedBoxes())
+        return false;
     // The row as stored now, in case another window changed it.
     if (!loadRow(m_rowid))
         return false;
     m_beforePending = {m_rowid, false, false, false};
     m_mode = EditMode::Editing;
-    m_pending.clear();
+    m_original = m_values;
     for (int i = 0; i < m_fields.size(); ++i)
         m_pending.insert(m_fields.at(i), m_values.value(i));
     showRow();
@@ -330,53 +404,92 @@ bool DataSource::edit()
 
 QString DataSource::pendingValueFor(const QString& field) const
 {
-    // The value standing in a bound control wins over the value set by the program.
-    for (const auto& binding : m_bindings)
-        if (binding->alive() && binding->editable() && binding->field() == field)
+    // A bound box changed by the user or the program wins; then a value set by the program; then the box.
+    const FieldBinding* box = nullptr;
+    for (const auto& binding : m_bindings) {
+        if (!binding->alive() || !binding->editable() || binding->field() != field)
+            continue;
+        if (binding->differs())
             return binding->read();
-    return m_pending.value(field);
+        if (!box)
+            box = binding.get();
+    }
+    if (m_setByCode.contains(field) || !box)
+        return m_pending.value(field);
+    return box->read();
+}
+
+void DataSource::changedFields(QStringList* fields, QStringList* values) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const QString& field = m_fields.at(i);
+        bool changed = m_setByCode.contains(field) && m_pending.value(field) != m_original.value(i);
+        for (const auto& binding : m_bindings)
+            if (!changed && binding->field() == field && binding->differs())
+                changed = true;
+        if (changed) {
+            *fields << field;
+            *values << pendingValueFor(field);
+        }
+    }
 }
 
 bool DataSource::update()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (!isPending())
-        return fail(QStringLiteral("Update without AddNew or Edit."));
+        return fail(failure::nothingPending());
+    QStringList fields;
     QStringList values;
-    for (const QString& field : std::as_const(m_fields))
-        values << pendingValueFor(field);
-    QSqlQuery q(m_db.connection());
     if (m_mode == EditMode::Adding) {
-        QStringList names;
+        fields = m_fields;
+        for (const QString& field : std::as_const(m_fields))
+            values << pendingValueFor(field);
+    } else {
+        // Only what this window changed since Edit: other windows' changes to the other fields stand.
+        changedFields(&fields, &values);
+    }
+    QStringList names;
+    for (const QString& field : std::as_const(fields))
+        names << Database::quoted(field);
+    QSqlQuery q(m_db.connection());
+    bool written = true;
+    if (m_mode == EditMode::Adding) {
         QStringList marks;
-        for (const QString& field : std::as_const(m_fields)) {
-            names << Database::quoted(field);
+        for (int i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
-        }
         q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(Database::quoted(m_table), names.join(", "), marks.join(", ")));
+    } else if (!fields.isEmpty()) {
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                      .arg(Database::quoted(m_table), names.join(QStringLiteral(" = ?, "))));
     } else {
-        QStringList sets;
-        for (const QString& field : std::as_const(m_fields))
-            sets << Database::quoted(field) + QStringLiteral(" = ?");
-        q.prepare(
-            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(Database::quoted(m_table), sets.join(", ")));
+        // Nothing changed: the row is left as stored, if it is still there.
+        QSqlQuery exists(m_db.connection());
+        exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
+        exists.addBindValue(m_rowid);
+        if (!exists.exec())
+            return failSql(exists.lastError());
+        if (!exists.next())
+            return fail(failure::rowDeleted());
+        written = false;
     }
-    for (const QString& v : std::as_const(values))
-        q.addBindValue(v);
-    if (m_mode == EditMode::Editing)
-        q.addBindValue(m_rowid);
-    if (!q.exec())
-        return fail(q.lastError().text());
-    if (m_mode == EditMode::Editing && q.numRowsAffected() == 0)
-        return fail(QStringLiteral("The row was deleted by another window, so the changes could not be saved."));
+    if (written) {
+        for (const QString& v : std::as_const(values))
+            q.addBindValue(v);
+        if (m_mode == EditMode::Editing)
+            q.addBindValue(m_rowid);
+        if (!q.exec())
+            return failSql(q.lastError());
+        if (m_mode == EditMode::Editing && q.numRowsAffected() == 0)
+            return fail(failure::rowDeleted());
+    }
 
     const bool adding = m_mode == EditMode::Adding;
-    const Bookmark written = adding ? q.lastInsertId().toLongLong() : m_rowid;
-    m_lastModified = written;
-    m_mode = EditMode::None;
-    m_pending.clear();
+    const Bookmark writtenRow = adding ? q.lastInsertId().toLongLong() : m_rowid;
+    m_lastModified = writtenRow;
+    dropPending();
     for (auto& binding : m_bindings)
         binding->changed = false;
     if (adding) {
@@ -391,10 +504,10 @@ bool DataSource::update()
             m_deleted = before.deleted;
             m_values.clear();
         } else {
-            loadRow(written);
+            loadRow(writtenRow);
         }
     } else {
-        loadRow(written);
+        loadRow(writtenRow);
     }
     showRow();
     return true;
@@ -403,11 +516,10 @@ bool DataSource::update()
 bool DataSource::cancelUpdate()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (!isPending())
-        return fail(QStringLiteral("CancelUpdate without AddNew or Edit."));
-    m_mode = EditMode::None;
-    m_pending.clear();
+        return fail(failure::nothingPending());
+    dropPending();
     const Position before = m_beforePending;
     m_rowid = before.rowid;
     m_bof = before.bof;
@@ -427,18 +539,20 @@ bool DataSource::cancelUpdate()
 bool DataSource::deleteRow()
 {
     if (!m_open)
-        return fail(QStringLiteral("The data source is not open."));
+        return fail(failure::notOpen());
     if (isPending())
-        return fail(QStringLiteral("Delete while a row is being added or edited."));
+        return fail(failure::rowPending());
     if (!hasCurrentRow())
-        return fail(QStringLiteral("No current record."));
+        return fail(m_deleted        ? failure::rowDeleted()
+                    : m_bof && m_eof ? failure::emptyTable()
+                                     : failure::noCurrentRow());
     QSqlQuery q(m_db.connection());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
     q.addBindValue(m_rowid);
     if (!q.exec())
-        return fail(q.lastError().text());
+        return failSql(q.lastError());
     if (q.numRowsAffected() == 0)
-        return fail(QStringLiteral("The row no longer exists."));
+        return fail(failure::rowDeleted());
     const Bookmark gone = m_rowid;
     for (auto& binding : m_bindings)
         binding->changed = false;
@@ -463,14 +577,19 @@ QString DataSource::value(const QString& field) const
 bool DataSource::setValue(const QString& field, const QString& value)
 {
     if (!m_fields.contains(field))
-        return fail(QStringLiteral("The table \"%1\" has no field \"%2\".").arg(m_table, field));
+        return fail(failure::noSuchField(m_table, field));
     if (!isPending())
-        return fail(QStringLiteral("Set a field without AddNew or Edit."));
+        return fail(failure::nothingPending());
     m_pending.insert(field, value);
+    m_setByCode.insert(field);
     m_filling = true;
-    for (auto& binding : m_bindings)
-        if (binding->alive() && binding->field() == field)
+    for (auto& binding : m_bindings) {
+        if (binding->alive() && binding->field() == field) {
             binding->show(value, true);
+            if (binding->editable())
+                binding->shown = binding->read();
+        }
+    }
     m_filling = false;
     return true;
 }
@@ -483,7 +602,7 @@ QStringList DataSource::columnValues(const QString& field, QString* error) const
     if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                     .arg(Database::quoted(field), Database::quoted(m_table)))) {
         if (error)
-            *error = q.lastError().text();
+            *error = failure::fromSql(q.lastError(), m_db.handle());
         return values;
     }
     while (q.next())
@@ -499,6 +618,8 @@ void DataSource::bind(QWidget* control, const QString& field)
     m_filling = true;
     if (m_open)
         binding->show(value(field), hasCurrentRow() || isPending());
+    if (binding->editable())
+        binding->shown = binding->read();
     m_filling = false;
     m_bindings.push_back(std::move(binding));
 }
@@ -508,12 +629,14 @@ void DataSource::attachModel(RowLinesModel* model)
     m_models.append(model);
 }
 
-void DataSource::showRow()
+void DataSource::showRow(bool keepTyped)
 {
     m_filling = true;
     const bool hasRow = hasCurrentRow() || isPending();
     for (auto& binding : m_bindings) {
         if (!binding->alive())
+            continue;
+        if (keepTyped && binding->changed && binding->editable())
             continue;
         QString v;
         if (m_mode == EditMode::Adding)
@@ -523,6 +646,8 @@ void DataSource::showRow()
         else
             v = value(binding->field());
         binding->show(v, hasRow);
+        if (binding->editable())
+            binding->shown = binding->read();
         binding->changed = false;
     }
     m_filling = false;

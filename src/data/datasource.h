@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QWidget;
+class QSqlError;
 class QSqlQuery;
 
 namespace quorvik {
@@ -81,8 +83,12 @@ public:
     // Binds a label, line edit, text edit, plain text edit, combo box or date edit to a field. The control
     // shows the current or pending row from then on.
     void bind(QWidget* control, const QString& field);
-    // Writes what changed in bound boxes while nothing was pending (done by moves, Refresh and close).
+    // Writes the fields of the bound boxes changed while nothing was pending (done when the row is left and
+    // when the window unloads). On failure the boxes keep their text, still marked changed, and lastError()
+    // says what was kept and why.
     bool writeChangedBoxes();
+    // A bound box holds text changed while nothing was pending and not yet written.
+    bool hasTypedText() const;
 
     // Lists and grids register their models; a Refresh fills them again, a Delete removes the row's line.
     void attachModel(RowLinesModel* model);
@@ -101,9 +107,15 @@ private:
     bool readRow(QSqlQuery& query, Bookmark rowid, bool* found);
     QSqlQuery& statement(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
     void setEmpty();
+    bool failSql(const QSqlError& error);
     bool leaveRow();
-    void showRow();
+    void dropPending();
+    // Fills the bound controls; with keepTyped, boxes holding unwritten typed text keep it.
+    void showRow(bool keepTyped = false);
     QString pendingValueFor(const QString& field) const;
+    // The fields of a pending edited row that this window changed, with their values.
+    void changedFields(QStringList* fields, QStringList* values) const;
+    QWidget* window() const;
 
     Database& m_db;
     QString m_table;
@@ -120,6 +132,8 @@ private:
 
     EditMode m_mode = EditMode::None;
     QHash<QString, QString> m_pending;
+    QStringList m_original;    // the row as read when Edit began
+    QSet<QString> m_setByCode; // fields given by setValue since the row became pending
     struct Position
     {
         Bookmark rowid = 0;

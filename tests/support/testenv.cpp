@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include "app/startup.h"
 #include "data/programfolder.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ TestEnv::TestEnv(bool createDatabase) : services{database, messages, files, shel
     services.folder = m_dir.path();
     services.printer = &printer;
     windows.setServices(&services);
+    installFailureNotice(services);
     if (createDatabase) {
         QString error;
         EXPECT_TRUE(Database::createDelivered(databasePath(), &error)) << error.toStdString();
