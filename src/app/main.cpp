@@ -1,3 +1,4 @@
+#include "app/programlock.h"
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/windowregistry.h"
@@ -27,6 +28,10 @@ int main(int argc, char* argv[])
     quorvik::QtPicturePrinter printer;
     services.printer = &printer;
 
+    // One Quorvik per program folder: a second one is refused before it touches the folder.
+    quorvik::ProgramLock lock(services.folder);
+    if (!lock.take(messages))
+        return 1;
     if (!quorvik::startProgram(services))
         return 1;
     const int code = QApplication::exec();
