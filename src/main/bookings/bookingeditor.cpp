@@ -88,7 +88,8 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    // Enter on the focused button presses it, as Space does.
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -246,6 +247,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
 
     auto* help = button("cmdHelp", QStringLiteral("&Help"), this);
     auto* cancelButton = button("cmdCancel", QStringLiteral("&Cancel"), this);
+    m_cancel = cancelButton;
     auto* ok = button("cmdOK", QStringLiteral("&Save"), this);
 
     auto* buttons = new QHBoxLayout;
@@ -354,6 +356,8 @@ bool BookingEditor::startEdit(Bookmark bookmark)
 
 QComboBox* BookingEditor::moneyBoxOf(QObject* watched) const
 {
+    if (!watched)
+        return nullptr;
     for (QComboBox* box : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)})
         if (watched == box || watched == box->lineEdit())
             return box;
@@ -372,8 +376,7 @@ bool BookingEditor::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::FocusOut && watched == box && !m_busy) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // Another window or the drop-down list taking the focus does not leave the box.
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && leavesBox(box))
                 leaveMoneyBox(box, reason);
         }
         return false;
@@ -384,6 +387,28 @@ bool BookingEditor::eventFilter(QObject* watched, QEvent* event)
             computeBalance(reason);
     }
     return false;
+}
+
+// Whether the focus, which has just gone from a money box, went to another control of this window. Its own
+// drop-down list, another window and no window at all do not leave the box; nor does Cancel, the way out.
+bool BookingEditor::leavesBox(QComboBox* box) const
+{
+    QWidget* to = QApplication::focusWidget();
+    if (!to || to->window() != this)
+        return false;
+    return to != box && !box->isAncestorOf(to) && to != m_cancel;
+}
+
+// The money box that has the focus is finished as leaving it would finish it. False when it was empty:
+// its warning was shown and the focus stays in it.
+bool BookingEditor::finishFocusedBox()
+{
+    QComboBox* box = moneyBoxOf(QApplication::focusWidget());
+    if (!box || m_busy)
+        return true;
+    const bool empty = box->currentText().isEmpty();
+    leaveMoneyBox(box, Qt::OtherFocusReason);
+    return !empty;
 }
 
 void BookingEditor::paintMoneyBox(QComboBox* box, const QColor& colour)
@@ -463,6 +488,9 @@ void BookingEditor::computeBalance(Qt::FocusReason reason)
 
 void BookingEditor::save()
 {
+    // However Save is given (click, access key, Enter), the box being typed into is finished first.
+    if (!finishFocusedBox())
+        return;
     if (m_name->text().isEmpty()) {
         m_services.messages.warning(this, QStringLiteral("Please enter a client name or press Cancel to exit."));
         m_name->setFocus(Qt::OtherFocusReason);

@@ -48,6 +48,8 @@ private:
     void paintMoneyBox(QComboBox* box, const QColor& colour);
     void swallowNextPress();
     QComboBox* moneyBoxOf(QObject* watched) const;
+    bool leavesBox(QComboBox* box) const;
+    bool finishFocusedBox();
 
     Services& m_services;
     DataSource* m_data1 = nullptr;
@@ -59,6 +61,7 @@ private:
     DataCombo* m_deposit = nullptr;     // DBCombo5
     QDateEdit* m_tripDate = nullptr;    // DTPicker1
     QDateEdit* m_depositDate = nullptr; // DTPicker2
+    QPushButton* m_cancel = nullptr;    // cmdCancel
 
     // Set while a handler of the money boxes or of Balance Due runs: the focus changes it makes itself
     // (and those of its message box) start no second handler.

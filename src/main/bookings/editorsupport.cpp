@@ -85,10 +85,11 @@ QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** 
 {
     *cancel = new QPushButton(QStringLiteral("&Cancel"), window);
     (*cancel)->setObjectName(QStringLiteral("cmdCancel"));
-    (*cancel)->setAutoDefault(false);
+    // Enter on the focused button presses it, as Space does.
+    (*cancel)->setAutoDefault(true);
     *save = new QPushButton(QStringLiteral("&Save"), window);
     (*save)->setObjectName(QStringLiteral("cmdSave"));
-    (*save)->setAutoDefault(false);
+    (*save)->setAutoDefault(true);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(*cancel);

@@ -7,6 +7,7 @@
 #include "standinmain.h"
 #include "testenv.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -81,6 +82,12 @@ protected:
     }
 
     QComboBox* combo(const QString& name) { return get<QComboBox>(name); }
+    // Alt and a letter, as the keyboard gives it; a button's access key clicks it a moment later.
+    void accessKey(Qt::Key key)
+    {
+        QTest::keyClick(window->windowHandle(), key, Qt::AltModifier);
+        QTest::qWait(250);
+    }
     QLineEdit* box(const QString& name) { return get<QLineEdit>(name); }
     DataSource* data1() { return get<DataSource>(QStringLiteral("Data1")); }
 
@@ -782,3 +789,107 @@ TEST_F(BookingEditorTest, HelpShowsTopic400)
 }
 
 } // namespace
+
+// The arrow of a money box, or Alt+Down, opens its list: that is no leaving of the box.
+class MoneyList : public BookingEditorTest, public ::testing::WithParamInterface<std::tuple<const char*, bool>>
+{
+};
+
+TEST_P(MoneyList, OpensWithoutAWarningOrARewrite)
+{
+    const auto [name, byKey] = GetParam();
+    openNew();
+    auto* money = combo(QLatin1String(name));
+    for (const QString& text : {QString(), QStringLiteral("150")}) {
+        focus(money);
+        money->setEditText(text);
+        if (byKey)
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        else
+            money->showPopup();
+        QApplication::processEvents();
+        EXPECT_TRUE(money->view()->isVisible());
+        EXPECT_EQ(env.messages.count(), 0);
+        EXPECT_EQ(money->currentText(), text);
+        money->hidePopup();
+        QApplication::processEvents();
+        EXPECT_EQ(env.messages.count(), 0);
+        EXPECT_EQ(money->currentText(), text);
+    }
+    // Picking an entry of the list puts it into the box; leaving the box then finishes it.
+    focus(money);
+    money->showPopup();
+    QApplication::processEvents();
+    QTest::keyClick(money->view(), Qt::Key_Home);
+    QTest::keyClick(money->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(money->view()->isVisible());
+    EXPECT_EQ(money->currentText(), money->itemText(0));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MoneyList,
+                         ::testing::Combine(::testing::Values("DBCombo3", "DBCombo5"), ::testing::Bool()));
+
+// Save given by its access key, or by Enter on the focused button, stores what a click stores.
+TEST_F(BookingEditorTest, SaveByKeyboardFinishesTheMoneyBoxAsAClickDoes)
+{
+    for (const bool byKey : {false, true}) {
+        openNew();
+        QTest::keyClicks(box(kName), byKey ? QStringLiteral("By key") : QStringLiteral("By click"));
+        focus(combo(kTotal));
+        QTest::keyClicks(combo(kTotal), QStringLiteral("150"));
+        QTest::keyClick(combo(kTotal), Qt::Key_Tab);
+        QTest::keyClicks(combo(kDeposit), QStringLiteral("50"));
+        if (byKey)
+            accessKey(Qt::Key_S);
+        else
+            clickSave();
+        unloadClosed();
+        ASSERT_FALSE(env.windows.isLoaded(QStringLiteral("frmBooking")));
+        EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), lastBooking(), QStringLiteral("Total Charge")),
+                  QStringLiteral("150.00"));
+        EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), lastBooking(), QStringLiteral("Deposit Amount")),
+                  QStringLiteral("50.00"));
+    }
+    EXPECT_EQ(env.messages.count(), 0);
+
+    // From an empty money box the access key gives the same warning as a click, and saves nothing.
+    const int before = env.count(QStringLiteral("Booking"));
+    openNew();
+    QTest::keyClicks(box(kName), QStringLiteral("Empty deposit"));
+    focus(combo(kDeposit));
+    env.messages.expectOk();
+    accessKey(Qt::Key_S);
+    unloadClosed();
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("Please enter a Deposit amount."));
+    EXPECT_EQ(env.count(QStringLiteral("Booking")), before);
+    EXPECT_EQ(focused(), combo(kDeposit));
+    EXPECT_EQ(combo(kDeposit)->currentText(), QStringLiteral("0"));
+
+    // Enter on the focused Save button saves.
+    focus(get<QPushButton>(QStringLiteral("cmdOK")));
+    QTest::keyClick(get<QPushButton>(QStringLiteral("cmdOK")), Qt::Key_Return);
+    unloadClosed();
+    EXPECT_EQ(env.count(QStringLiteral("Booking")), before + 1);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), lastBooking(), QStringLiteral("Deposit Amount")),
+              QStringLiteral("0.00"));
+}
+
+// One click of Cancel cancels, also from an empty money box, with no warning first.
+TEST_F(BookingEditorTest, CancelFromAnEmptyMoneyBoxTakesOneClickAndNoWarning)
+{
+    const int before = env.count(QStringLiteral("Booking"));
+    for (const bool byKey : {false, true}) {
+        openNew();
+        focus(combo(kTotal));
+        if (byKey)
+            accessKey(Qt::Key_C);
+        else
+            QTest::mouseClick(get<QPushButton>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        unloadClosed();
+        EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmBooking")));
+    }
+    EXPECT_EQ(env.messages.count(), 0);
+    EXPECT_EQ(env.count(QStringLiteral("Booking")), before);
+}
