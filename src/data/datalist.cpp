@@ -2,6 +2,8 @@
 
 #include "data/datasource.h"
 
+#include <QKeyEvent>
+
 namespace quorvik {
 
 DataList::DataList(QWidget* parent) : QListView(parent)
@@ -13,6 +15,16 @@ DataList::DataList(QWidget* parent) : QListView(parent)
         if (m_model && index.isValid())
             Q_EMIT bookmarkClicked(m_model->bookmarkAt(index.row()));
     });
+}
+
+void DataList::keyPressEvent(QKeyEvent* event)
+{
+    // The arrows, Home, End, Page Up and Page Down make the highlighted row current, as a click does.
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (m_model && now.isValid() && now != before)
+        Q_EMIT bookmarkClicked(m_model->bookmarkAt(now.row()));
 }
 
 void DataList::setDataSource(DataSource* source, const QString& listField)

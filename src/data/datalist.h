@@ -28,7 +28,11 @@ public:
     void clickLine(int line);
 
 Q_SIGNALS:
+    // A click on a line, or a key that moved the highlight to another line.
     void bookmarkClicked(quorvik::Bookmark bookmark);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     RowLinesModel* m_model = nullptr;

@@ -163,7 +163,8 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     auto* area = new QWidget;
     auto* areaLayout = new QGridLayout(area);
     areaLayout->setContentsMargins(pixels(30), pixels(30), pixels(30), 0);
-    areaLayout->addWidget(buildSchedule(), 0, 0);
+    m_schedule = buildSchedule();
+    areaLayout->addWidget(m_schedule, 0, 0);
     m_bookingsPane = buildBookingsPane();
     m_contactsPane = buildContactsPane();
     areaLayout->addWidget(m_bookingsPane, 0, 0);
@@ -636,8 +637,7 @@ QWidget* MainWindow::buildBookingsPane()
     layout->addLayout(body, 1);
 
     connect(m_dateList, &DataList::bookmarkClicked, this, [this](Bookmark bookmark) {
-        if (!m_bookings->setBookmark(bookmark))
-            warnFailure(QStringLiteral("This Booking could not be shown."), m_bookings);
+        makeCurrent(m_bookings, m_dateList, bookmark, QStringLiteral("This Booking could not be shown."));
     });
     return pane;
 }
@@ -739,8 +739,7 @@ QWidget* MainWindow::buildContactsPane()
     layout->addLayout(body, 1);
 
     connect(m_nameList, &DataList::bookmarkClicked, this, [this](Bookmark bookmark) {
-        if (!m_contacts->setBookmark(bookmark))
-            warnFailure(QStringLiteral("This Contact could not be shown."), m_contacts);
+        makeCurrent(m_contacts, m_nameList, bookmark, QStringLiteral("This Contact could not be shown."));
     });
     return pane;
 }
@@ -861,6 +860,8 @@ void MainWindow::chooseViewFromMenu(View view)
 
 void MainWindow::showView(View view)
 {
+    // The schedule under a pane is hidden too, so that its controls take neither the focus nor access keys.
+    m_schedule->setVisible(view == View::Schedule);
     switch (view) {
     case View::Schedule:
         m_bookingsPane->hide();

@@ -88,6 +88,8 @@ private:
     QWidget* openEditor(const QString& window, const QString& source, DataSource** data);
     QWidget* loadPositioned(const QString& window, const QString& source);
     void warnFailure(const QString& what, const DataSource* source);
+    // Makes a list's row current; when that fails, says why and puts the highlight back on the current row.
+    void makeCurrent(DataSource* source, DataList* list, Bookmark bookmark, const QString& what);
     void writeContactCount();
     void writeBookingCounts();
 
@@ -101,6 +103,7 @@ private:
     QList<QAction*> m_buttons;
     QActionGroup* m_viewGroup = nullptr;
 
+    QWidget* m_schedule = nullptr;
     QWidget* m_bookingsPane = nullptr;
     QWidget* m_contactsPane = nullptr;
     FlexGrid* m_grid = nullptr;

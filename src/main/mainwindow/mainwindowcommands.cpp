@@ -4,6 +4,7 @@
 
 #include "app/services.h"
 #include "app/windowregistry.h"
+#include "data/datalist.h"
 #include "data/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
@@ -42,6 +43,22 @@ bool editedElsewhere(WindowRegistry& windows, const QWidget* except, const QStri
 void MainWindow::warnFailure(const QString& what, const DataSource* source)
 {
     m_services.messages.warning(this, messageLines({what, source->lastError()}));
+}
+
+void MainWindow::makeCurrent(DataSource* source, DataList* list, Bookmark bookmark, const QString& what)
+{
+    if (source->setBookmark(bookmark))
+        return;
+    // Text typed here that could not be stored keeps its row: the message says so in full.
+    if (source->hasTypedText())
+        m_services.messages.warning(this, source->lastError());
+    else
+        warnFailure(what, source);
+    if (RowLinesModel* lines = list->linesModel()) {
+        const int line = lines->lineOf(source->bookmark());
+        if (line >= 0)
+            list->setCurrentIndex(lines->index(line, 0));
+    }
 }
 
 QWidget* MainWindow::openEditor(const QString& window, const QString& source, DataSource** data)

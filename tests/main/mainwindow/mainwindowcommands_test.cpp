@@ -7,6 +7,9 @@
 #include "platform/reportpreview.h"
 #include "platform/shell.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
@@ -611,6 +614,234 @@ TEST_F(CommandsTest, TypedRemarksReachTheTripSummaryAndItsSaveStands)
     dateList()->clickLine(2);
     EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")),
               QStringLiteral("finished in the trip summary"));
+}
+
+QWidget* windowNamed(TestEnv& env, const char* name)
+{
+    QWidget* window = env.windows.find(QString::fromLatin1(name));
+    EXPECT_NE(window, nullptr) << name;
+    return window;
+}
+
+template <typename T> T* in(QWidget* window, const char* name)
+{
+    T* found = window ? window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void unloadClosedWindows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The booking editor and the trip summary open on one booking at the same time: each save keeps the
+// other's fields, and the trip summary's four labels are never written.
+TEST_F(CommandsTest, BookingEditorAndTripSummaryOnOneBookingKeepEachOthersChanges)
+{
+    openWith(3, View::Bookings);
+    dateList()->clickLine(1);
+    const Bookmark row = bookings()->bookmark();
+    click(QStringLiteral("cmdEditbooking"));
+    click(QStringLiteral("cmdAddtrip"));
+    QWidget* editor = windowNamed(env, "frmBooking");
+    QWidget* trip = windowNamed(env, "frmAddtrip");
+    ASSERT_TRUE(editor && trip);
+
+    in<QComboBox>(trip, "Combo1")->setEditText(QStringLiteral("Rain"));
+    in<QLineEdit>(editor, "Text2")->setText(QStringLiteral("Renamed Client"));
+    in<QComboBox>(editor, "DBCombo1")->setEditText(QStringLiteral("Kentucky Lake"));
+    in<QPushButton>(editor, "cmdOK")->click();
+    unloadClosedWindows();
+    in<QPushButton>(trip, "cmdSave")->click();
+    unloadClosedWindows();
+
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Name")), QStringLiteral("Renamed Client"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Lake")), QStringLiteral("Kentucky Lake"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Weather")), QStringLiteral("Rain"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Date")), kDates.at(1));
+
+    // The other order: the trip summary saves first, the editor's later save keeps its results.
+    dateList()->clickLine(1);
+    click(QStringLiteral("cmdAddtrip"));
+    click(QStringLiteral("cmdEditbooking"));
+    trip = windowNamed(env, "frmAddtrip");
+    editor = windowNamed(env, "frmBooking");
+    ASSERT_TRUE(editor && trip);
+    in<QComboBox>(trip, "Combo4")->setEditText(QStringLiteral("Gusty"));
+    in<QPushButton>(trip, "cmdSave")->click();
+    unloadClosedWindows();
+    in<QLineEdit>(editor, "Text3")->setText(QStringLiteral("1 Harbour Road"));
+    in<QPushButton>(editor, "cmdOK")->click();
+    unloadClosedWindows();
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Wind Speed")), QStringLiteral("Gusty"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Weather")), QStringLiteral("Rain"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Address")), QStringLiteral("1 Harbour Road"));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// Notes typed into the main window and stored by leaving the row stand after the save of an editor that
+// was opened on that booking before.
+TEST_F(CommandsTest, TypedNotesStandAfterTheSaveOfAnEditorOpenedBefore)
+{
+    openWith(3, View::Bookings);
+    dateList()->clickLine(0);
+    const Bookmark row = bookings()->bookmark();
+    click(QStringLiteral("cmdEditbooking"));
+    QWidget* editor = windowNamed(env, "frmBooking");
+    ASSERT_NE(editor, nullptr);
+    child<QTabWidget>(QStringLiteral("SSTab1"))->setCurrentIndex(1);
+    auto* notes = child<QPlainTextEdit>(QStringLiteral("Text3"));
+    notes->setFocus();
+    QTest::keyClicks(notes, QStringLiteral("bring rain gear"));
+    dateList()->clickLine(2);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Notes")), QStringLiteral("bring rain gear"));
+
+    in<QLineEdit>(editor, "Text5")->setText(QStringLiteral("Paducah"));
+    in<QPushButton>(editor, "cmdOK")->click();
+    unloadClosedWindows();
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Notes")), QStringLiteral("bring rain gear"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("City")), QStringLiteral("Paducah"));
+}
+
+// Remarks typed into the main window while the contact editor is open on that contact: the editor's save
+// and the Refresh it asks for neither write them over the editor's nor throw them away.
+TEST_F(CommandsTest, TypedRemarksAreNeitherWrittenByTheRefreshNorLost)
+{
+    openWith(3, View::Contacts);
+    nameList()->clickLine(1);
+    const Bookmark row = contacts()->bookmark();
+    click(QStringLiteral("cmdContedit"));
+    QWidget* editor = windowNamed(env, "frmAddcontact");
+    ASSERT_NE(editor, nullptr);
+    auto* remarks = child<QPlainTextEdit>(QStringLiteral("Text1"));
+    remarks->setFocus();
+    QTest::keyClicks(remarks, QStringLiteral("typed in the main window"));
+
+    in<QPlainTextEdit>(editor, "Text10")->setPlainText(QStringLiteral("saved in the editor"));
+    in<QLineEdit>(editor, "Text3")->setText(QStringLiteral("Murray"));
+    in<QPushButton>(editor, "cmdSave")->click();
+    unloadClosedWindows();
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), row, QStringLiteral("Remarks")),
+              QStringLiteral("saved in the editor"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), row, QStringLiteral("City")), QStringLiteral("Murray"));
+    // The typed text is still in its box on its contact.
+    EXPECT_EQ(remarks->toPlainText(), QStringLiteral("typed in the main window"));
+    EXPECT_EQ(text(QStringLiteral("Label9")), kNames.at(1));
+    EXPECT_EQ(text(QStringLiteral("Label28")), QStringLiteral("3 Contacts are Saved"));
+
+    // Leaving the contact is the main window's save, the later one: it wins for the remarks only.
+    nameList()->clickLine(0);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), row, QStringLiteral("Remarks")),
+              QStringLiteral("typed in the main window"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), row, QStringLiteral("City")), QStringLiteral("Murray"));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// Typed remarks whose write fails when another date is chosen: a warning in plain words, the text kept in
+// its box on its booking, and the next leave stores it.
+TEST_F(CommandsTest, AFailedWriteOfTypedRemarksWarnsAndKeepsThem)
+{
+    openWith(3, View::Bookings);
+    dateList()->clickLine(1);
+    const Bookmark row = bookings()->bookmark();
+    auto* remarks = child<QPlainTextEdit>(QStringLiteral("Text2"));
+    remarks->setFocus();
+    QTest::keyClicks(remarks, QStringLiteral("limit caught by ten"));
+    env.exec(QStringLiteral("CREATE TRIGGER full BEFORE UPDATE ON Booking "
+                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+
+    env.messages.expectOk();
+    dateList()->clickLine(2);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
+    EXPECT_TRUE(env.messages.last().text.startsWith(QStringLiteral("What you typed into Remarks could not be "
+                                                                   "stored.\n")))
+        << env.messages.last().text.toStdString();
+    EXPECT_FALSE(env.messages.last().text.contains(QStringLiteral("Unable to")));
+    EXPECT_EQ(bookings()->bookmark(), row);
+    EXPECT_EQ(dateList()->selectedBookmark(), row);
+    EXPECT_EQ(remarks->toPlainText(), QStringLiteral("limit caught by ten"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")), QString());
+
+    env.exec(QStringLiteral("DROP TRIGGER full"));
+    dateList()->clickLine(2);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Remarks")),
+              QStringLiteral("limit caught by ten"));
+    EXPECT_EQ(env.messages.count(), 1);
+}
+
+// The arrows, Home, End, Page Up and Page Down in the date and name lists make the highlighted row
+// current, so that the commands act on it.
+TEST_F(CommandsTest, ListsFollowTheKeyboard)
+{
+    openWith(3, View::Bookings);
+    struct Step
+    {
+        Qt::Key key;
+        int line;
+    };
+    const Step steps[] = {{Qt::Key_Down, 1}, {Qt::Key_End, 2},      {Qt::Key_Up, 1},
+                          {Qt::Key_Home, 0}, {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 0}};
+    for (DataList* list : {dateList(), nameList()}) {
+        clickToolbar(list == dateList() ? 4 : 5);
+        DataSource* source = list == dateList() ? bookings() : contacts();
+        list->clickLine(0);
+        list->setFocus();
+        for (const Step& step : steps) {
+            QTest::keyClick(list, step.key);
+            EXPECT_EQ(list->currentIndex().row(), step.line);
+            EXPECT_EQ(source->bookmark(), list->linesModel()->bookmarkAt(step.line)) << step.key;
+        }
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    EXPECT_EQ(text(QStringLiteral("Label9")), kNames.at(1));
+    clickToolbar(4);
+    EXPECT_EQ(text(QStringLiteral("Label32")), QStringLiteral("6/1/2005"));
+    env.messages.expectNo();
+    click(QStringLiteral("cmdDeletebooking"));
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("Are you sure you want to delete this Booking for 6/1/2005?"));
+}
+
+// In the Bookings and Contacts views the schedule underneath takes neither the focus nor access keys.
+TEST_F(CommandsTest, CoveredControlsTakeNoKeys)
+{
+    QString error;
+    ASSERT_TRUE(installShippedFiles(env.folder(), &error)) << error.toStdString();
+    openWith(3, View::Bookings);
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main));
+    const QStringList covered = {QStringLiteral("MSFlexGrid1"), QStringLiteral("cmdAddbooking"),
+                                 QStringLiteral("cmdPrintsched"), QStringLiteral("cmdDate"), QStringLiteral("cmdLake")};
+    for (const View view : {View::Bookings, View::Contacts}) {
+        clickToolbar(view == View::Bookings ? 4 : 5);
+        QApplication::processEvents();
+        (view == View::Bookings ? dateList() : nameList())->setFocus();
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            for (const QString& name : covered) {
+                auto* control = child<QWidget>(name);
+                EXPECT_FALSE(focus == control || control->isAncestorOf(focus)) << name.toStdString();
+            }
+        }
+    }
+    // Alt+P in the Bookings view is its own "&Print Booking", not the schedule's "&Print Schedule".
+    clickToolbar(4);
+    dateList()->clickLine(1);
+    QTest::keyClick(m_main->windowHandle(), Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(250);
+    ASSERT_NE(env.services.report, nullptr);
+    EXPECT_EQ(env.services.report->reportFileName(), env.services.file(QStringLiteral("trip.rpt")));
+    // Back on the Schedule view its own controls take the keys again.
+    clickToolbar(3);
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main));
+    QTest::keyClick(m_main->windowHandle(), Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(250);
+    EXPECT_EQ(env.services.report->reportFileName(), env.services.file(QStringLiteral("schedule.rpt")));
+    EXPECT_EQ(env.messages.count(), 0);
 }
 
 } // namespace
