@@ -4,6 +4,8 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "data/datetext.h"
+#include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
 #include "platform/messages.h"
 
@@ -78,7 +80,9 @@ void CalendarWindow::scheduleBooking()
     if (!editor)
         return;
     auto* data = editor->findChild<DataSource*>(QStringLiteral("Data1"));
-    // An editor already holding a new or changed booking only comes to the front.
+    // An editor already holding a new or changed booking only comes to the front, and says why.
+    if (data && data->isPending())
+        tellBusy(editor, QStringLiteral("Booking"), day);
     if (data && !data->isPending()) {
         if (!data->addNew()) {
             m_services.messages.warning(
@@ -98,8 +102,21 @@ void CalendarWindow::scheduleReminder()
     auto* editor = qobject_cast<ReminderEditor*>(m_services.windows.show(QStringLiteral("frmAddreminder")));
     if (!editor)
         return;
+    const bool busy = editor->records() && editor->records()->isEditing();
     editor->newReminderOnDate(day);
+    if (busy)
+        tellBusy(editor, QStringLiteral("Reminder"), day);
     close();
+}
+
+void CalendarWindow::tellBusy(QWidget* editor, const QString& noun, const QDate& day)
+{
+    m_services.messages.information(
+        editor, messageLines({QStringLiteral("A %1 is being added or changed in this window and is not saved yet, "
+                                             "so no new %1 was started for %2.")
+                                  .arg(noun, displayDate(storeDate(day))),
+                              QStringLiteral("Save or cancel it here, then schedule %1 again from the Calendar.")
+                                  .arg(displayDate(storeDate(day)))}));
 }
 
 QWidget* makeCalendar(Services& services)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
 
 class QCalendarWidget;
@@ -19,6 +20,8 @@ public:
 private:
     void scheduleBooking();
     void scheduleReminder();
+    // The editor holds a row of its own: the picked day was not used, and the user is told so.
+    void tellBusy(QWidget* editor, const QString& noun, const QDate& day);
 
     Services& m_services;
     QCalendarWidget* m_month = nullptr;

@@ -154,11 +154,20 @@ TEST(Calendar, BookingEditorWithARowPendingOnlyComesForward)
     tripDate->setDate(QDate(2030, 7, 4));
     c.window->activateWindow();
     c.month->setSelectedDate(QDate(2030, 9, 9));
+    env.messages.expectOk();
     c.click("cmdBooking");
     EXPECT_EQ(env.windows.find(kBooking), editor);
     EXPECT_EQ(tripDate->date(), QDate(2030, 7, 4));
     EXPECT_EQ(data->editMode(), DataSource::EditMode::Adding);
     EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+    // The user is told why the picked day was not used.
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().icon, MsgIcon::Information);
+    EXPECT_EQ(env.messages.last().text,
+              QStringLiteral("A Booking is being added or changed in this window and is not saved yet, so no new "
+                             "Booking was started for %1.\nSave or cancel it here, then schedule %1 again from "
+                             "the Calendar.")
+                  .arg(displayDate(storeDate(QDate(2030, 9, 9)))));
 }
 
 TEST(Calendar, WithoutABookingEditorTheCommandDoesNothing)
@@ -233,8 +242,13 @@ TEST(Calendar, ReminderEditorWithARowPendingOnlyComesForward)
     QTest::keyClicks(text, QStringLiteral("half done"));
     c.window->activateWindow();
     c.month->setSelectedDate(QDate::currentDate().addDays(30));
+    env.messages.expectOk();
     c.click("cmdReminder");
     EXPECT_TRUE(c.alive.isNull());
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().icon, MsgIcon::Information);
+    EXPECT_TRUE(env.messages.last().text.startsWith(QStringLiteral("A Reminder is being added or changed")));
+    EXPECT_TRUE(env.messages.last().text.contains(displayDate(storeDate(QDate::currentDate().addDays(30)))));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("half done"));
     EXPECT_EQ(editor->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->date(), QDate::currentDate());
     EXPECT_TRUE(editor->records()->isEditing());
