@@ -90,6 +90,8 @@ private:
     void warnFailure(const QString& what, const DataSource* source);
     // Makes a list's row current; when that fails, says why and puts the highlight back on the current row.
     void makeCurrent(DataSource* source, DataList* list, Bookmark bookmark, const QString& what);
+    // Writes what was typed into the boxes of a data source now; a failure is told.
+    void storeTypedText(DataSource* source);
     void writeContactCount();
     void writeBookingCounts();
 

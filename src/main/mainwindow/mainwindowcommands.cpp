@@ -45,6 +45,13 @@ void MainWindow::warnFailure(const QString& what, const DataSource* source)
     m_services.messages.warning(this, messageLines({what, source->lastError()}));
 }
 
+void MainWindow::storeTypedText(DataSource* source)
+{
+    // Another window or a report reads the row next; what could not be stored stays in its box.
+    if (!source->writeChangedBoxes())
+        m_services.messages.warning(this, source->lastError());
+}
+
 void MainWindow::makeCurrent(DataSource* source, DataList* list, Bookmark bookmark, const QString& what)
 {
     if (source->setBookmark(bookmark))
@@ -86,7 +93,7 @@ QWidget* MainWindow::loadPositioned(const QString& window, const QString& source
     if (!opened)
         return nullptr;
     auto* data = opened->findChild<DataSource*>(source);
-    m_bookings->writeChangedBoxes(); // the other window reads the row as typed here
+    storeTypedText(m_bookings); // the other window reads the row as typed here
     if (data && !data->isPending() && !data->setBookmark(m_bookings->bookmark()))
         warnFailure(QStringLiteral("This Booking could not be shown."), data);
     m_services.windows.show(window);
@@ -110,7 +117,7 @@ void MainWindow::editContact()
         return;
     if (auto* heading = editor->findChild<QLabel*>(QStringLiteral("Label1")))
         heading->setText(QStringLiteral("Editing this Contact"));
-    m_contacts->writeChangedBoxes(); // the editor starts from the row as typed here
+    storeTypedText(m_contacts); // the editor starts from the row as typed here
     if (!data->setBookmark(m_contacts->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("This Contact could not be opened for editing."), data);
 }
@@ -194,7 +201,7 @@ void MainWindow::editBooking()
     if (!editor)
         return;
     editor->setWindowTitle(QStringLiteral("Editing this Booking"));
-    m_bookings->writeChangedBoxes(); // the editor starts from the row as typed here
+    storeTypedText(m_bookings); // the editor starts from the row as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("This Booking could not be opened for editing."), data);
 }
@@ -204,7 +211,7 @@ void MainWindow::addTripResults()
     DataSource* data = nullptr;
     if (!openEditor(QStringLiteral("frmAddtrip"), QStringLiteral("Data1"), &data))
         return;
-    m_bookings->writeChangedBoxes(); // the trip summary starts from the remarks as typed here
+    storeTypedText(m_bookings); // the trip summary starts from the remarks as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
         warnFailure(QStringLiteral("The trip results of this Booking could not be opened."), data);
 }
@@ -274,8 +281,8 @@ void MainWindow::printReport(const QString& templateName, Bookmark selectedRow)
     if (!report)
         return;
     // Templates read the file: what was typed into the boxes is printed too.
-    m_bookings->writeChangedBoxes();
-    m_contacts->writeChangedBoxes();
+    storeTypedText(m_bookings);
+    storeTypedText(m_contacts);
     report->setReportFileName(m_services.file(templateName));
     if (selectedRow != 0)
         report->setSelectedRow(selectedRow);
