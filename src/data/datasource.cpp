@@ -307,21 +307,23 @@ void DataSource::setEmpty()
     m_values.clear();
 }
 
+bool DataSource::rowExists(Bookmark rowid)
+{
+    QSqlQuery q(m_db.connection());
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
+    q.addBindValue(rowid);
+    if (!q.exec())
+        return failSql(q.lastError());
+    return q.next() || fail(failure::rowDeleted());
+}
+
 bool DataSource::setBookmark(Bookmark bookmark)
 {
     if (!m_open)
         return fail(failure::notOpen());
     if (bookmark <= 0)
         return fail(failure::rowDeleted());
-    QSqlQuery q(m_db.connection());
-    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
-    q.addBindValue(bookmark);
-    if (!q.exec())
-        return failSql(q.lastError());
-    if (!q.next())
-        return fail(failure::rowDeleted());
-    q.finish();
-    if (!leaveRow())
+    if (!rowExists(bookmark) || !leaveRow())
         return false;
     const bool ok = loadRow(bookmark);
     showRow();
@@ -466,13 +468,8 @@ bool DataSource::update()
                       .arg(Database::quoted(m_table), names.join(QStringLiteral(" = ?, "))));
     } else {
         // Nothing changed: the row is left as stored, if it is still there.
-        QSqlQuery exists(m_db.connection());
-        exists.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
-        exists.addBindValue(m_rowid);
-        if (!exists.exec())
-            return failSql(exists.lastError());
-        if (!exists.next())
-            return fail(failure::rowDeleted());
+        if (!rowExists(m_rowid))
+            return false;
         written = false;
     }
     if (written) {

@@ -108,6 +108,8 @@ private:
     QSqlQuery& statement(std::unique_ptr<QSqlQuery>& slot, const QString& sql);
     void setEmpty();
     bool failSql(const QSqlError& error);
+    // False, with the reason, when the row is not in the table (or cannot be read).
+    bool rowExists(Bookmark rowid);
     bool leaveRow();
     void dropPending();
     // Fills the bound controls; with keepTyped, boxes holding unwritten typed text keep it.

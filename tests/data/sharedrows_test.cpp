@@ -117,7 +117,7 @@ TEST(FieldLevelUpdate, TextTypedAndTakenBackWritesNothing)
 {
     TestEnv env;
     fillBookings(env);
-    BookingWindow a(env), b(env);
+    BookingWindow a(env);
     ASSERT_TRUE(a.data->edit());
     a.name->setText(QStringLiteral("changed"));
     a.name->setText(QStringLiteral("Client 1"));
