@@ -35,6 +35,13 @@ bool DataSource::failSql(const QSqlError& error)
     return fail(failure::fromSql(error, m_db.handle()));
 }
 
+QString DataSource::noRowReason() const
+{
+    if (m_deleted)
+        return failure::rowDeleted();
+    return m_bof && m_eof ? failure::emptyTable() : failure::noCurrentRow();
+}
+
 QWidget* DataSource::window() const
 {
     auto* widget = qobject_cast<QWidget*>(parent());
@@ -202,7 +209,7 @@ bool DataSource::writeChangedBoxes()
     if (fields.isEmpty())
         return true;
     if (!hasCurrentRow())
-        return fail(failure::typedTextKept(fields, m_deleted ? failure::rowDeleted() : failure::noCurrentRow()));
+        return fail(failure::typedTextKept(fields, noRowReason()));
     QStringList sets;
     for (const QString& field : std::as_const(fields))
         sets << Database::quoted(field) + QStringLiteral(" = ?");
@@ -389,7 +396,7 @@ bool DataSource::edit()
     if (isPending())
         dropPending();
     if (!hasCurrentRow())
-        return fail(m_deleted ? failure::rowDeleted() : failure::noCurrentRow());
+        return fail(noRowReason());
     if (!writeChangedBoxes())
         return false;
     // The row as stored now, in case another window changed it.
@@ -540,9 +547,7 @@ bool DataSource::deleteRow()
     if (isPending())
         return fail(failure::rowPending());
     if (!hasCurrentRow())
-        return fail(m_deleted        ? failure::rowDeleted()
-                    : m_bof && m_eof ? failure::emptyTable()
-                                     : failure::noCurrentRow());
+        return fail(noRowReason());
     QSqlQuery q(m_db.connection());
     q.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(Database::quoted(m_table)));
     q.addBindValue(m_rowid);

@@ -118,6 +118,8 @@ private:
     // The fields of a pending edited row that this window changed, with their values.
     void changedFields(QStringList* fields, QStringList* values) const;
     QWidget* window() const;
+    // Why no row is current: deleted, an empty table, or before the first or after the last row.
+    QString noRowReason() const;
 
     Database& m_db;
     QString m_table;

@@ -336,7 +336,8 @@ TEST(ServiceDetails, WithoutAGuideInfoRowEditWarnsAndStaysBrowsing)
     env.messages.expectOk();
     s.click(QStringLiteral("cmdEditg"));
     EXPECT_EQ(env.messages.last().text,
-              QStringLiteral("This Guide Service information could not be opened for editing.\nNo current record."));
+              QStringLiteral("This Guide Service information could not be opened for editing.\nThe table is empty: "
+                             "it holds no row."));
     expectDetailsEditing(s, false);
 }
 
@@ -656,7 +657,10 @@ TEST_P(ReferenceLists, RefusedWriteWarnsAndKeepsTheRowPending)
         env.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON \"%2\" BEGIN SELECT RAISE(ABORT, 'disk full'); END")
                      .arg(QLatin1String(when), QLatin1String(c.table)));
         click(command);
-        box->setText(QStringLiteral("Typed"));
+        // The edit changes the text, so that there is something to write.
+        const QString typed =
+            QLatin1String(when) == QLatin1String("INSERT") ? QStringLiteral("Typed") : QStringLiteral("Edited");
+        box->setText(typed);
         env.messages.expectOk();
         click("cmdSave");
         const QString text = env.messages.last().text;
@@ -665,7 +669,7 @@ TEST_P(ReferenceLists, RefusedWriteWarnsAndKeepsTheRowPending)
         EXPECT_TRUE(text.contains(QStringLiteral("disk full")));
         EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
         expectEditing(true);
-        EXPECT_EQ(box->text(), QStringLiteral("Typed"));
+        EXPECT_EQ(box->text(), typed);
         EXPECT_TRUE(list()->data()->isPending());
 
         env.exec(QStringLiteral("DROP TRIGGER refuse"));
@@ -675,7 +679,8 @@ TEST_P(ReferenceLists, RefusedWriteWarnsAndKeepsTheRowPending)
         expectEditing(false);
     }
     EXPECT_EQ(rows(), 3);
-    EXPECT_EQ(stored(3), QStringLiteral("Typed"));
+    EXPECT_EQ(stored(3), c.savedShowsLast ? QStringLiteral("Edited") : QStringLiteral("Typed"));
+    EXPECT_EQ(stored(list()->data()->bookmark()), QStringLiteral("Edited"));
     EXPECT_EQ(env.messages.count(), 4); // two warnings, two confirmations after the real writes
 }
 
