@@ -72,8 +72,11 @@ void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<
     m_rowBytes = 0;
     m_stop = QueryStop::None;
     m_heapBase = sqlite3_memory_used();
-    // No single value may outgrow the memory limit either.
-    const qint64 length = qBound<qint64>(1, limits.memoryBytes, qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)));
+    // No single value may outgrow the memory limit either. The cap is twice the limit: SQLite grows a value by
+    // doubling only while the double fits under the cap, and after that a few bytes at a time, copying it whole
+    // each time; with room to double, a growing value passes the limit and the memory check stops it at once.
+    const qint64 length =
+        qBound<qint64>(1, 2 * limits.memoryBytes, qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)));
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(length));
     sqlite3_progress_handler(m_db, 1000, &ReportConnection::progress, this);
 }
