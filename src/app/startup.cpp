@@ -5,8 +5,11 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/datasource.h"
+#include "data/filecheck.h"
 #include "data/programfolder.h"
 #include "platform/messages.h"
+
+#include <QDir>
 
 namespace quorvik {
 
@@ -58,7 +61,27 @@ bool startProgram(Services& services)
     }
     installFailureNotice(services);
     registerWindows(services);
-    return services.windows.show(QStringLiteral("frmMain")) != nullptr;
+    if (!services.windows.show(QStringLiteral("frmMain")))
+        return false;
+    startWholeFileCheck(services);
+    return true;
+}
+
+void startWholeFileCheck(Services& services)
+{
+    FileCheck& check = services.database.fileCheck();
+    QObject::disconnect(&check, &FileCheck::damaged, nullptr, nullptr);
+    QObject::connect(&check, &FileCheck::damaged, &check, [&services](const QString& path, const QString& details) {
+        services.messages.warning(
+            services.windows.find(QStringLiteral("frmMain")),
+            messageLines({QStringLiteral("The database file \"%1\" is damaged:").arg(QDir::toNativeSeparators(path)),
+                          details, QString(),
+                          QStringLiteral("To mend it, close Quorvik, answer Yes to \"Do you want to backup the "
+                                         "Database ?\" and use Repair in the database utility; or restore a "
+                                         "backup copy of the file.")}),
+            QStringLiteral("Database Damaged"));
+    });
+    services.database.startWholeFileCheck();
 }
 
 QWidget* showDatabaseUtility(Services& services)

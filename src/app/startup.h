@@ -20,6 +20,10 @@ void installFailureNotice(Services& services);
 // On failure shows a message naming the file and returns false; the file is left as it was.
 bool startProgram(Services& services);
 
+// Checks every page of the open database file off the window's thread; a damaged file is reported in a
+// warning that says what to do. startProgram() calls it once the main window shows.
+void startWholeFileCheck(Services& services);
+
 // The hand-off after the backup question was answered Yes: shows the database utility window, when the
 // program has one, once every other window has closed. Returns it, or nullptr.
 QWidget* showDatabaseUtility(Services& services);

@@ -1,5 +1,7 @@
 #include "data/database.h"
 
+#include "data/filecheck.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
@@ -118,7 +120,7 @@ QString Database::quoted(const QString& identifier)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-std::optional<QString> Database::check(const QString& path)
+std::optional<QString> Database::check(const QString& path, Depth depth)
 {
     const QString file = fileLabel(path);
     const QFileInfo info(path);
@@ -161,7 +163,10 @@ std::optional<QString> Database::check(const QString& path)
                       .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
     } else {
         QStringList result;
-        if (!queryColumn(db, "PRAGMA quick_check", &result, &error)) {
+        // At start the schema alone: checking every page costs a second per million bookings and runs after the
+        // window shows (FileCheck).
+        if (!queryColumn(db, depth == Depth::Schema ? "PRAGMA quick_check('sqlite_schema')" : "PRAGMA quick_check",
+                         &result, &error)) {
             problem = QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, error);
         } else if (result != QStringList{QStringLiteral("ok")}) {
             problem = QStringLiteral("The database file %1 is damaged:\n%2")
@@ -248,7 +253,7 @@ bool Database::createDelivered(const QString& path, QString* error)
 bool Database::open(const QString& path, QString* error)
 {
     close();
-    if (const auto problem = check(path)) {
+    if (const auto problem = check(path, Depth::Schema)) {
         if (error)
             *error = *problem;
         return false;
@@ -268,8 +273,37 @@ bool Database::open(const QString& path, QString* error)
     return true;
 }
 
+void Database::startWholeFileCheck()
+{
+    if (isOpen())
+        fileCheck().start(m_path);
+}
+
+FileCheck& Database::fileCheck()
+{
+    if (!m_check)
+        m_check = std::make_unique<FileCheck>();
+    return *m_check;
+}
+
+quint64 Database::changeStamp() const
+{
+    sqlite3* raw = handle();
+    if (!raw)
+        return 0;
+    quint64 version = 0;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(raw, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        version = static_cast<quint64>(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    return (version << 40) ^ static_cast<quint64>(sqlite3_total_changes64(raw));
+}
+
 void Database::close()
 {
+    if (m_check)
+        m_check->stop();
     if (!QSqlDatabase::contains(m_name))
         return;
     {

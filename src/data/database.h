@@ -6,12 +6,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 class QWidget;
 
 namespace quorvik {
+
+class FileCheck;
 
 // The one database file of the program and the connection the data sources share.
 class Database final
@@ -22,7 +25,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Checks the file (see check()) and opens it for reading and writing. On failure the file is left
+    // Checks the file (see check()) and opens it for reading and writing. The whole-file check is not part
+    // of it: startWholeFileCheck() runs it off the window's thread. On failure the file is left
     // exactly as it was and error holds a message that names the file.
     bool open(const QString& path, QString* error);
     void close();
@@ -33,6 +37,14 @@ public:
     sqlite3* handle() const;
     QString connectionName() const { return m_name; }
 
+    // Starts the whole-file check of the open file (see FileCheck); close() stops it.
+    void startWholeFileCheck();
+    FileCheck& fileCheck();
+
+    // Changes whenever the file changes, through this connection or any other: what was read from it
+    // before the stamp changed may be out of date.
+    quint64 changeStamp() const;
+
     // The rows a table holds now, exact; -1 on failure. A count is kept until the file changes, so
     // counting the same table again costs nothing.
     int rowCount(const QString& table);
@@ -41,9 +53,12 @@ public:
     static const QStringList& tableNames();
     static QStringList fieldNames(const QString& table);
 
-    // Why the file cannot serve as the program's database, or nothing when it can. Opens the file
-    // read-only: a file that fails writes nothing (no journal, no schema).
-    static std::optional<QString> check(const QString& path);
+    // Why the file cannot serve as the program's database, or nothing when it can: the header, a quick_check
+    // and the 17 tables with their fields. With Depth::Schema the quick_check is limited to the schema, so
+    // nothing of it grows with the file (the start); Depth::WholeFile reads every page (a restored copy).
+    // Opens the file read-only: a file that fails writes nothing (no journal, no schema).
+    enum class Depth { WholeFile, Schema };
+    static std::optional<QString> check(const QString& path, Depth depth = Depth::WholeFile);
 
     // Makes the delivered database (tables, service details, starter rows) at path, which must not exist.
     static bool createDelivered(const QString& path, QString* error);
@@ -71,6 +86,7 @@ private:
     QString m_path;
     QHash<QString, Count> m_counts;
     FailureNotice m_notice;
+    std::unique_ptr<FileCheck> m_check;
 };
 
 } // namespace quorvik

@@ -1,0 +1,142 @@
+#include "data/filecheck.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace quorvik {
+
+namespace {
+
+constexpr int kPagesPerStep = 256; // about a megabyte: the source is read-locked for a moment per step
+
+int stopWhenAsked(void* flag)
+{
+    return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
+}
+
+} // namespace
+
+FileCheck::FileCheck(QObject* parent) : QObject(parent) {}
+
+FileCheck::~FileCheck()
+{
+    stop();
+}
+
+void FileCheck::start(const QString& path)
+{
+    stop();
+    m_stop = false;
+    m_done = false;
+    m_reported = false;
+    m_thread = std::thread([this, path] {
+        const auto problem = checkFile(path, m_stop);
+        m_done = true;
+        if (m_stop)
+            return;
+        // Reported on the window's thread; a check stopped or destroyed first reports nothing.
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, problem] {
+                if (m_reported)
+                    return;
+                m_reported = true;
+                if (problem)
+                    Q_EMIT damaged(path, *problem);
+                Q_EMIT finished();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FileCheck::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_reported = true;
+}
+
+bool FileCheck::waitForResult(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!m_reported && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_done && !m_reported)
+            QCoreApplication::sendPostedEvents(this);
+        else if (!m_done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return m_reported;
+}
+
+std::optional<QString> FileCheck::checkFile(const QString& path, const std::atomic_bool& stop)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvik-check-XXXXXX"));
+    if (!dir.isValid())
+        return std::nullopt;
+    const QByteArray source = QFile::encodeName(path);
+    const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("copy.db")));
+
+    sqlite3* from = nullptr;
+    sqlite3* to = nullptr;
+    std::optional<QString> problem;
+    bool copied = false;
+    int copyResult = SQLITE_OK;
+    if (sqlite3_open_v2(source.constData(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_open_v2(target.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
+            int rc = SQLITE_OK;
+            // A write by another connection between steps makes the copy start again from the first page,
+            // so the copy is always one consistent state of the file.
+            while (!stop) {
+                rc = sqlite3_backup_step(backup, kPagesPerStep);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                else if (rc != SQLITE_OK)
+                    break;
+                else
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            sqlite3_backup_finish(backup);
+            copied = rc == SQLITE_DONE && !stop;
+            copyResult = rc;
+        }
+    }
+    if (!stop && (copyResult == SQLITE_CORRUPT || copyResult == SQLITE_NOTADB))
+        problem = QString::fromUtf8(sqlite3_errstr(copyResult));
+    sqlite3_close(from);
+    if (copied) {
+        sqlite3_progress_handler(to, 1000, stopWhenAsked, const_cast<std::atomic_bool*>(&stop));
+        sqlite3_stmt* stmt = nullptr;
+        QStringList lines;
+        int rc = sqlite3_prepare_v2(to, "PRAGMA integrity_check(20)", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        const QString error = QString::fromUtf8(sqlite3_errmsg(to));
+        sqlite3_finalize(stmt);
+        if (!stop) {
+            if (rc == SQLITE_DONE && lines != QStringList{QStringLiteral("ok")})
+                problem = lines.mid(0, 3).join(QLatin1Char('\n'));
+            else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
+                problem = error; // a copy SQLite cannot even read through
+        }
+    }
+    sqlite3_close(to);
+    return problem;
+}
+
+} // namespace quorvik
