@@ -60,11 +60,17 @@ bool startProgram(Services& services)
         return false;
     }
     installFailureNotice(services);
+    // The main window's counts, made while its controls are built.
+    services.database.prefetchCounts({QStringLiteral("Booking"), QStringLiteral("Phone")});
     registerWindows(services);
     if (!services.windows.show(QStringLiteral("frmMain")))
         return false;
     startWholeFileCheck(services);
     return true;
+}
+
+namespace {
+constexpr int kWholeFileCheckDelayMs = 2000;
 }
 
 void startWholeFileCheck(Services& services)
@@ -81,7 +87,8 @@ void startWholeFileCheck(Services& services)
                                          "backup copy of the file.")}),
             QStringLiteral("Database Damaged"));
     });
-    services.database.startWholeFileCheck();
+    // Once the window has painted and settled: the check reads the whole file.
+    services.database.startWholeFileCheck(kWholeFileCheckDelayMs);
 }
 
 QWidget* showDatabaseUtility(Services& services)

@@ -63,6 +63,20 @@ const QList<TableDef>& tableDefs()
     return defs;
 }
 
+// The change counter in the file's header: every commit by any connection changes it (rollback journal),
+// or nothing when the file is not in that mode.
+std::optional<quint32> fileChangeCounter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = file.read(28);
+    if (header.size() < 28 || header.at(18) != 1 || header.at(19) != 1)
+        return std::nullopt;
+    const auto* b = reinterpret_cast<const uchar*>(header.constData()) + 24;
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
 QString fileLabel(const QString& path)
 {
     return QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
@@ -181,8 +195,8 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                     break;
                 }
                 QStringList columns;
-                const QByteArray sql = "SELECT name FROM pragma_table_info(" +
-                                       QStringLiteral("'%1'").arg(table).toUtf8() + ")";
+                const QByteArray sql =
+                    "SELECT name FROM pragma_table_info(" + QStringLiteral("'%1'").arg(table).toUtf8() + ")";
                 queryColumn(db, sql.constData(), &columns, &error);
                 for (const QString& field : def.fields) {
                     if (!columns.contains(field)) {
@@ -273,10 +287,10 @@ bool Database::open(const QString& path, QString* error)
     return true;
 }
 
-void Database::startWholeFileCheck()
+void Database::startWholeFileCheck(int delayMs)
 {
     if (isOpen())
-        fileCheck().start(m_path);
+        fileCheck().start(m_path, delayMs);
 }
 
 FileCheck& Database::fileCheck()
@@ -304,6 +318,9 @@ void Database::close()
 {
     if (m_check)
         m_check->stop();
+    for (auto& [table, pending] : m_prefetched)
+        pending.result.wait();
+    m_prefetched.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -326,6 +343,43 @@ sqlite3* Database::handle() const
                : nullptr;
 }
 
+void Database::prefetchCounts(const QStringList& tables)
+{
+    sqlite3* raw = handle();
+    if (!raw || !fileChangeCounter(m_path))
+        return;
+    for (const QString& table : tables) {
+        if (!tableNames().contains(table) || m_prefetched.count(table))
+            continue;
+        const QString path = m_path;
+        PendingCount pending;
+        pending.changes = sqlite3_total_changes64(raw);
+        pending.result = std::async(std::launch::async, [path, table] {
+            Prefetch done;
+            sqlite3* db = nullptr;
+            const QByteArray sql = "SELECT COUNT(*) FROM " + quoted(table).toUtf8();
+            if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                sqlite3_stmt* stmt = nullptr;
+                if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+                    sqlite3_step(stmt) == SQLITE_ROW) {
+                    const int rows = sqlite3_column_int(stmt, 0);
+                    // Still inside the read transaction: no commit can come between the count and this.
+                    if (const auto changes = fileChangeCounter(path)) {
+                        done.rows = rows;
+                        done.fileChanges = *changes;
+                    }
+                }
+                sqlite3_finalize(stmt);
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db);
+            return done;
+        });
+        m_prefetched.emplace(table, std::move(pending));
+    }
+}
+
 int Database::rowCount(const QString& table)
 {
     QSqlDatabase db = connection();
@@ -345,6 +399,18 @@ int Database::rowCount(const QString& table)
         const auto it = m_counts.constFind(table);
         if (it != m_counts.constEnd() && it->changes == changes && it->version == version)
             return it->rows;
+        const auto pending = m_prefetched.find(table);
+        if (pending != m_prefetched.end()) {
+            const Prefetch done = pending->second.result.get();
+            const qint64 changesThen = pending->second.changes;
+            m_prefetched.erase(pending);
+            // Taken only when neither this connection nor any other has changed the file since.
+            const auto fileChanges = fileChangeCounter(m_path);
+            if (done.rows >= 0 && changesThen == changes && fileChanges && *fileChanges == done.fileChanges) {
+                m_counts.insert(table, {done.rows, changes, version});
+                return done.rows;
+            }
+        }
     }
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoted(table))) || !q.next())

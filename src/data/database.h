@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -37,8 +39,8 @@ public:
     sqlite3* handle() const;
     QString connectionName() const { return m_name; }
 
-    // Starts the whole-file check of the open file (see FileCheck); close() stops it.
-    void startWholeFileCheck();
+    // Starts the whole-file check of the open file after delayMs (see FileCheck); close() stops it.
+    void startWholeFileCheck(int delayMs = 0);
     FileCheck& fileCheck();
 
     // Changes whenever the file changes, through this connection or any other: what was read from it
@@ -48,6 +50,11 @@ public:
     // The rows a table holds now, exact; -1 on failure. A count is kept until the file changes, so
     // counting the same table again costs nothing.
     int rowCount(const QString& table);
+
+    // Starts counting these tables on connections of their own, so that the counts are ready when the
+    // first window asks for them; rowCount() takes a prefetched count only while nothing has changed the
+    // file since it was made.
+    void prefetchCounts(const QStringList& tables);
 
     // The 17 tables and their fields, in field order.
     static const QStringList& tableNames();
@@ -84,8 +91,19 @@ private:
     };
     QString m_name;
     QString m_path;
+    struct Prefetch
+    {
+        int rows = -1;
+        quint32 fileChanges = 0; // the file header's change counter while counting
+    };
+    struct PendingCount
+    {
+        std::future<Prefetch> result;
+        qint64 changes = -1; // this connection's changes when the count began
+    };
     QHash<QString, Count> m_counts;
     FailureNotice m_notice;
+    std::map<QString, PendingCount> m_prefetched;
     std::unique_ptr<FileCheck> m_check;
 };
 

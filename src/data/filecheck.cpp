@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -24,16 +25,32 @@ int stopWhenAsked(void* flag)
 
 } // namespace
 
-FileCheck::FileCheck(QObject* parent) : QObject(parent) {}
+FileCheck::FileCheck(QObject* parent) : QObject(parent), m_delay(new QTimer(this))
+{
+    m_delay->setSingleShot(true);
+    connect(m_delay, &QTimer::timeout, this, [this] { run(m_pendingPath); });
+}
 
 FileCheck::~FileCheck()
 {
     stop();
 }
 
-void FileCheck::start(const QString& path)
+void FileCheck::start(const QString& path, int delayMs)
 {
     stop();
+    m_reported = false;
+    m_pendingPath = path;
+    m_delay->start(std::max(0, delayMs));
+}
+
+bool FileCheck::isRunning() const
+{
+    return m_delay->isActive() || (m_thread.joinable() && !m_done.load());
+}
+
+void FileCheck::run(const QString& path)
+{
     m_stop = false;
     m_done = false;
     m_reported = false;
@@ -59,6 +76,7 @@ void FileCheck::start(const QString& path)
 
 void FileCheck::stop()
 {
+    m_delay->stop();
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
@@ -67,6 +85,10 @@ void FileCheck::stop()
 
 bool FileCheck::waitForResult(int ms)
 {
+    if (m_delay->isActive()) {
+        m_delay->stop();
+        run(m_pendingPath);
+    }
     QDeadlineTimer deadline(ms);
     while (!m_reported && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

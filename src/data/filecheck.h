@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -22,12 +24,14 @@ public:
     FileCheck(const FileCheck&) = delete;
     FileCheck& operator=(const FileCheck&) = delete;
 
-    // Starts checking the file; a check still running is stopped first.
-    void start(const QString& path);
+    // Starts checking the file after delayMs (so that the window's first paint and the user's first
+    // moves do not share the disk with it); a check still running is stopped first.
+    void start(const QString& path, int delayMs = 0);
     // Stops a running check and waits for it; nothing is reported.
     void stop();
-    bool isRunning() const { return m_thread.joinable() && !m_done.load(); }
-    // Waits up to ms milliseconds for the check to end, handling its report; true when it ended.
+    bool isRunning() const;
+    // Waits up to ms milliseconds for the check to end, handling its report; true when it ended. A check
+    // still waiting for its start begins at once.
     bool waitForResult(int ms);
 
     // The check itself: what is wrong with the file (integrity_check's first lines), or nothing when it
@@ -40,10 +44,14 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void run(const QString& path);
+
+    QTimer* m_delay = nullptr;
+    QString m_pendingPath;
     std::thread m_thread;
     std::atomic_bool m_stop{false};
     std::atomic_bool m_done{false};
-    bool m_reported = false;
+    bool m_reported = true; // nothing is pending
 };
 
 } // namespace quorvik

@@ -264,6 +264,30 @@ TEST(RowCount, IsExactAfterEveryChangeOfTheFile)
     EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), 0);
 }
 
+// A count made ahead on another connection is taken only while nothing has changed the file since.
+TEST(RowCount, APrefetchedCountIsExactWhateverChangedTheFileMeanwhile)
+{
+    for (int round = 0; round < 3; ++round) {
+        TestEnv env;
+        const int start = env.count(QStringLiteral("Reminder"));
+        env.database.prefetchCounts({QStringLiteral("Reminder"), QStringLiteral("Phone")});
+        if (round == 1) {
+            env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-01', 'a')"));
+        } else if (round == 2) {
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(env.databasePath()).constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other,
+                                   "INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-01', 'b'); "
+                                   "INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-02', 'c')",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(other);
+        }
+        EXPECT_EQ(env.database.rowCount(QStringLiteral("Reminder")), start + round) << round;
+        EXPECT_EQ(env.database.rowCount(QStringLiteral("Phone")), env.count(QStringLiteral("Phone"))) << round;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -188,15 +188,18 @@ TEST_P(LargeTableTest, DateAndLakeSortsOrderEveryLineAndASecondPressKeepsTheOrde
     for (int i = 1; i < lakes.size(); ++i) {
         bool a = false, b = false;
         const int na = lakes.at(i - 1).toInt(&a), nb = lakes.at(i).toInt(&b);
-        if (a && b)
+        if (a && b) {
             ASSERT_LE(na, nb) << i;
-        else if (!a && !b)
+        } else if (!a && !b) {
             ASSERT_LE(lakes.at(i - 1).compare(lakes.at(i), Qt::CaseInsensitive), 0) << i;
+        }
     }
     const QStringList dates = storedColumn(1);
-    for (int i = 1; i < lakes.size(); ++i)
-        if (lakes.at(i - 1) == lakes.at(i))
+    for (int i = 1; i < lakes.size(); ++i) {
+        if (lakes.at(i - 1) == lakes.at(i)) {
             ASSERT_LE(dates.at(i - 1), dates.at(i)) << i;
+        }
+    }
     EXPECT_EQ(env.messages.count(), 0);
 }
 
