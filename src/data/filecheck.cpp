@@ -1,9 +1,11 @@
 #include "data/filecheck.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,7 +104,17 @@ bool FileCheck::waitForResult(int ms)
 
 std::optional<QString> FileCheck::checkFile(const QString& path, const std::atomic_bool& stop)
 {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvik-check-XXXXXX"));
+    // The copy is as large as the file: kept on disk in the user's cache folder (the temporary folder may be
+    // held in memory). Copies left a day ago by a check cut short are removed first.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base))
+        base = QDir::tempPath();
+    const QFileInfoList left =
+        QDir(base).entryInfoList({QStringLiteral("quorvik-check-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : left)
+        if (info.lastModified() < QDateTime::currentDateTime().addDays(-1))
+            QDir(info.absoluteFilePath()).removeRecursively();
+    QTemporaryDir dir(base + QStringLiteral("/quorvik-check-XXXXXX"));
     if (!dir.isValid())
         return std::nullopt;
     const QByteArray source = QFile::encodeName(path);

@@ -14,7 +14,7 @@ namespace quorvik {
 // The whole-file check of the database file, run off the window's thread after the program has
 // started. The file is copied page by page with SQLite's backup API (each step holds the read lock for
 // a moment only, so a save never waits long) and the copy is checked with integrity_check, which also
-// finds damaged indexes. The copy lives in the system's temporary folder and is removed afterwards.
+// finds damaged indexes. The copy lives in the user's cache folder and is removed afterwards.
 class FileCheck final : public QObject
 {
     Q_OBJECT
