@@ -276,6 +276,7 @@ TEST(RowCount, APrefetchedCountIsExactWhateverChangedTheFileMeanwhile)
         } else if (round == 2) {
             sqlite3* other = nullptr;
             ASSERT_EQ(sqlite3_open(QFile::encodeName(env.databasePath()).constData(), &other), SQLITE_OK);
+            sqlite3_busy_timeout(other, 3000); // as the program's connections wait for a count to finish
             ASSERT_EQ(sqlite3_exec(other,
                                    "INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-01', 'b'); "
                                    "INSERT INTO Reminder (Date, Reminder) VALUES ('2026-01-02', 'c')",
