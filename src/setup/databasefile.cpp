@@ -68,6 +68,16 @@ public:
         m_db = nullptr;
     }
     int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+    // A read transaction that has read the schema, so the file stays one consistent image until it ends.
+    bool beginRead(const QString& what, QString* error)
+    {
+        int rc = exec("BEGIN");
+        if (rc == SQLITE_OK)
+            rc = exec("SELECT COUNT(*) FROM sqlite_master");
+        if (rc != SQLITE_OK)
+            *error = QStringLiteral("%1 cannot be read: %2").arg(what, message(rc));
+        return rc == SQLITE_OK;
+    }
     QString message(int rc) const
     {
         return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db)
@@ -397,16 +407,9 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
 
     // A read transaction on the live file keeps the copy one consistent image.
     Connection source;
-    if (!source.open(database, SQLITE_OPEN_READWRITE, &result.error))
+    if (!source.open(database, SQLITE_OPEN_READWRITE, &result.error) ||
+        !source.beginRead(QStringLiteral("The database file %1").arg(shown(database)), &result.error))
         return result;
-    int rc = source.exec("BEGIN");
-    if (rc == SQLITE_OK)
-        rc = source.exec("SELECT COUNT(*) FROM sqlite_master");
-    if (rc != SQLITE_OK) {
-        result.error =
-            QStringLiteral("The database file %1 cannot be read: %2").arg(shown(database), source.message(rc));
-        return result;
-    }
 
     Temporary made;
     if (!made.make(target, &result.error))
@@ -440,15 +443,9 @@ FileResult restoreDatabaseFile(const QString& database, const QString& folder, c
 
     // The backup is only read: a damaged one stays as it was.
     Connection source;
-    if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error))
+    if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error) ||
+        !source.beginRead(QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
         return result;
-    int rc = source.exec("BEGIN");
-    if (rc == SQLITE_OK)
-        rc = source.exec("SELECT COUNT(*) FROM sqlite_master");
-    if (rc != SQLITE_OK) {
-        result.error = QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), source.message(rc));
-        return result;
-    }
     Temporary made;
     if (!made.make(database, &result.error))
         return result;
