@@ -3,6 +3,7 @@
 #include "platform/messages.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace quorvik {
 
@@ -31,8 +32,11 @@ bool ProgramLock::take(MessageService& messages)
     m_lock = std::make_unique<QLockFile>(QDir(m_folder).filePath(fileName()));
     // Only a lock whose program is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
-    if (m_lock->tryLock(0))
+    const bool left = QFileInfo::exists(QDir(m_folder).filePath(fileName()));
+    if (m_lock->tryLock(0)) {
+        m_takenOver = left;
         return true;
+    }
     if (m_lock->error() == QLockFile::LockFailedError) {
         messages.stop(
             nullptr,

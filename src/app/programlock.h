@@ -23,12 +23,15 @@ public:
     // Takes the lock; when another program holds it, or it cannot be made, says why and returns false.
     bool take(MessageService& messages);
     bool isHeld() const;
+    // The lock was taken over from a program that ended without giving it back (a crash, a kill).
+    bool takenOver() const { return m_takenOver; }
 
     static QString fileName();
 
 private:
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
+    bool m_takenOver = false;
 };
 
 } // namespace quorvik

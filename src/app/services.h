@@ -27,6 +27,7 @@ struct Services
     ReportComponent* report = nullptr; // CrystalReport1 of the main window
     HelpDialog* help = nullptr;        // dlgHelp of the main window
     PicturePrinter* printer = nullptr; // prints the pictures window's picture
+    bool uncleanExit = false;          // the program before this one did not end cleanly (its lock was left)
 
     QString file(const QString& name) const;
 };

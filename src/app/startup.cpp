@@ -9,7 +9,16 @@
 #include "data/programfolder.h"
 #include "platform/messages.h"
 
+#include "setup/databasefile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <memory>
 
 namespace quorvik {
 
@@ -55,9 +64,23 @@ bool startProgram(Services& services)
         services.messages.stop(nullptr, error);
         return false;
     }
-    if (!services.database.open(services.file(QString::fromLatin1(kDatabaseFileName)), &error)) {
-        services.messages.stop(nullptr, messageLines({error, QStringLiteral("Quorvik will now close.")}));
-        return false;
+    const QString database = services.file(QString::fromLatin1(kDatabaseFileName));
+    // What a killed backup, restore, repair or check left behind.
+    removeLeftovers(database);
+    FileCheck::removeLeftCopies();
+    if (!services.database.open(database, &error)) {
+        // The file cannot serve: the database utility can still restore a backup copy over it or repair it.
+        const bool mend =
+            services.messages.show(nullptr, MsgIcon::Stop,
+                                   messageLines({error, QString(),
+                                                 QStringLiteral("Do you want to open the database utility to restore "
+                                                                "a backup copy or to repair the file?"),
+                                                 QStringLiteral("No closes Quorvik.")}),
+                                   QString(), MsgButtons::YesNo) == MsgAnswer::Yes;
+        if (!mend)
+            return false;
+        registerWindows(services);
+        return services.windows.show(QStringLiteral("frmDbutility")) != nullptr;
     }
     installFailureNotice(services);
     // The main window's counts, made while its controls are built.
@@ -65,19 +88,55 @@ bool startProgram(Services& services)
     registerWindows(services);
     if (!services.windows.show(QStringLiteral("frmMain")))
         return false;
-    startWholeFileCheck(services);
+    startWholeFileCheck(services, services.uncleanExit);
     return true;
 }
 
 namespace {
 constexpr int kWholeFileCheckDelayMs = 2000;
-}
+constexpr qint64 kWholeFileCheckEverySeconds = 24 * 60 * 60;
 
-void startWholeFileCheck(Services& services)
+// Marks when the file last passed the whole-file check: a file of the user's cache folder, one per
+// database file, whose time is that of the check.
+QString checkedMark(const QString& database)
 {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString canonical = QFileInfo(database).canonicalFilePath();
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? database : canonical), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16);
+    return QDir(base).filePath(QStringLiteral("quorvik-checked-") + QString::fromLatin1(key));
+}
+} // namespace
+
+void startWholeFileCheck(Services& services, bool afterUncleanExit)
+{
+    const QString database = services.database.path();
+    const QString mark = checkedMark(database);
+    const QFileInfo marked(mark);
+    // At once after a program that did not end cleanly; else at most once a day.
+    if (!afterUncleanExit && marked.exists() &&
+        marked.lastModified().secsTo(QDateTime::currentDateTime()) < kWholeFileCheckEverySeconds &&
+        marked.lastModified() <= QDateTime::currentDateTime().addSecs(60))
+        return;
     FileCheck& check = services.database.fileCheck();
     QObject::disconnect(&check, &FileCheck::damaged, nullptr, nullptr);
-    QObject::connect(&check, &FileCheck::damaged, &check, [&services](const QString& path, const QString& details) {
+    QObject::disconnect(&check, &FileCheck::finished, nullptr, nullptr);
+    auto found = std::make_shared<bool>(false);
+    QObject::connect(&check, &FileCheck::finished, &check, [mark, found] {
+        if (*found)
+            return;
+        QDir().mkpath(QFileInfo(mark).absolutePath());
+        QFile stamp(mark);
+        if (stamp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            stamp.close();
+        stamp.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    });
+    QObject::connect(&check, &FileCheck::damaged, &check, [&services, found](const QString& path, const QString& details) {
+        *found = true;
         services.messages.warning(
             services.windows.find(QStringLiteral("frmMain")),
             messageLines({QStringLiteral("The database file \"%1\" is damaged:").arg(QDir::toNativeSeparators(path)),
@@ -88,7 +147,7 @@ void startWholeFileCheck(Services& services)
             QStringLiteral("Database Damaged"));
     });
     // Once the window has painted and settled: the check reads the whole file.
-    services.database.startWholeFileCheck(kWholeFileCheckDelayMs);
+    services.database.startWholeFileCheck(afterUncleanExit ? 0 : kWholeFileCheckDelayMs);
 }
 
 QWidget* showDatabaseUtility(Services& services)

@@ -17,12 +17,15 @@ void registerWindows(Services& services);
 void installFailureNotice(Services& services);
 
 // Puts the shipped files into the program folder, opens the database file and shows the main window.
-// On failure shows a message naming the file and returns false; the file is left as it was.
+// Left-overs of a killed backup, restore, repair or whole-file check are removed first. When the file
+// cannot serve, says why and offers the database utility (Restore or Repair): with Yes shows it alone and
+// returns true, with No returns false. The file is left as it was.
 bool startProgram(Services& services);
 
 // Checks every page of the open database file off the window's thread; a damaged file is reported in a
-// warning that says what to do. startProgram() calls it once the main window shows.
-void startWholeFileCheck(Services& services);
+// warning that says what to do. At once after a program that did not end cleanly, otherwise only when the
+// file has not passed the check for a day. startProgram() calls it once the main window shows.
+void startWholeFileCheck(Services& services, bool afterUncleanExit = false);
 
 // The hand-off after the backup question was answered Yes: shows the database utility window, when the
 // program has one, once every other window has closed. Returns it, or nullptr.

@@ -99,7 +99,92 @@ bool queryColumn(sqlite3* db, const char* sql, QStringList* out, QString* error)
     return rc == SQLITE_DONE;
 }
 
+// The text of a schema statement with every blank, tab and line end taken out: the same statement written
+// over other lines compares equal, any other change of it does not.
+QString compactSql(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size());
+    for (const QChar c : sql)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+// The first problem with the file's sqlite_master: anything the program does not make (a trigger, a view, a
+// table or index of another name, one of the program's tables written otherwise, as with a CHECK constraint
+// or WITHOUT ROWID). An index of the program may be missing.
+std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
+{
+    const QList<Database::SchemaObject>& own = Database::programSchema();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
+        return QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
+    std::optional<QString> problem;
+    int rc;
+    while (!problem && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        auto column = [stmt](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+        };
+        const QString type = column(0);
+        const QString name = column(1);
+        const QString table = column(2);
+        const QString sql = compactSql(column(3));
+        bool known = false;
+        for (const Database::SchemaObject& object : own)
+            if (object.type == type && object.name == name && object.table == table && compactSql(object.sql) == sql)
+                known = true;
+        if (known)
+            continue;
+        const bool programTable = type == QLatin1String("table") && Database::tableNames().contains(name);
+        problem = programTable
+                      ? QStringLiteral("The database file %1 is not a Quorvik database:\nthe table \"%2\" is not "
+                                       "made as Quorvik makes it.")
+                            .arg(file, name)
+                      : QStringLiteral("The database file %1 is not a Quorvik database:\nit holds the %2 \"%3\", "
+                                       "which Quorvik does not make.")
+                            .arg(file, type, name);
+    }
+    if (!problem && rc != SQLITE_DONE)
+        problem =
+            QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(stmt);
+    return problem;
+}
+
 } // namespace
+
+const QList<Database::SchemaObject>& Database::programSchema()
+{
+    // What the delivered database script makes, read back from SQLite itself.
+    static const QList<SchemaObject> objects = [] {
+        QList<SchemaObject> list;
+        QFile script(QStringLiteral(":/database/trelby.sql"));
+        if (!script.open(QIODevice::ReadOnly))
+            return list;
+        const QByteArray sql = script.readAll();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", -1,
+                                   &stmt, nullptr) == SQLITE_OK) {
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                    SchemaObject o;
+                    o.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                    o.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+                    o.table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+                    o.sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+                    list << o;
+                }
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(db);
+        return list;
+    }();
+    return objects;
+}
 
 Database::Database() : m_name(QStringLiteral("quorvik-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
 
@@ -208,6 +293,8 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                 if (problem)
                     break;
             }
+            if (!problem)
+                problem = foreignSchemaObject(db, file);
         }
     }
     sqlite3_close(db);

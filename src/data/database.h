@@ -56,12 +56,22 @@ public:
     // file since it was made.
     void prefetchCounts(const QStringList& tables);
 
+    // What the program makes in a database file: its 17 tables and their indexes, as sqlite_master holds them.
+    struct SchemaObject
+    {
+        QString type;
+        QString name;
+        QString table;
+        QString sql;
+    };
+    static const QList<SchemaObject>& programSchema();
+
     // The 17 tables and their fields, in field order.
     static const QStringList& tableNames();
     static QStringList fieldNames(const QString& table);
 
-    // Why the file cannot serve as the program's database, or nothing when it can: the header, a quick_check
-    // and the 17 tables with their fields. With Depth::Schema the quick_check is limited to the schema, so
+    // Why the file cannot serve as the program's database, or nothing when it can: the header, a quick_check,
+    // nothing in the schema but what the program makes, and the 17 tables with their fields. With Depth::Schema the quick_check is limited to the schema, so
     // nothing of it grows with the file (the start); Depth::WholeFile reads every page (a restored copy).
     // Opens the file read-only: a file that fails writes nothing (no journal, no schema).
     enum class Depth { WholeFile, Schema };

@@ -13,6 +13,9 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace quorvik {
 
@@ -25,7 +28,30 @@ int stopWhenAsked(void* flag)
     return static_cast<const std::atomic_bool*>(flag)->load() ? 1 : 0;
 }
 
+QString copyFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty() || !QDir().mkpath(base))
+        base = QDir::tempPath();
+    return base;
+}
+
 } // namespace
+
+void FileCheck::removeLeftCopies()
+{
+    const QFileInfoList left =
+        QDir(copyFolder()).entryInfoList({QStringLiteral("quorvik-check-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : left) {
+        const int fd = ::open(QFile::encodeName(info.absoluteFilePath() + QStringLiteral("/lock")).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const bool free = fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (free)
+            QDir(info.absoluteFilePath()).removeRecursively();
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
 
 FileCheck::FileCheck(QObject* parent) : QObject(parent), m_delay(new QTimer(this))
 {
@@ -105,18 +131,24 @@ bool FileCheck::waitForResult(int ms)
 std::optional<QString> FileCheck::checkFile(const QString& path, const std::atomic_bool& stop)
 {
     // The copy is as large as the file: kept on disk in the user's cache folder (the temporary folder may be
-    // held in memory). Copies left a day ago by a check cut short are removed first.
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty() || !QDir().mkpath(base))
-        base = QDir::tempPath();
-    const QFileInfoList left =
-        QDir(base).entryInfoList({QStringLiteral("quorvik-check-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : left)
-        if (info.lastModified() < QDateTime::currentDateTime().addDays(-1))
-            QDir(info.absoluteFilePath()).removeRecursively();
+    // held in memory). It is locked while the check runs, so that another program's start leaves it alone.
+    const QString base = copyFolder();
     QTemporaryDir dir(base + QStringLiteral("/quorvik-check-XXXXXX"));
     if (!dir.isValid())
         return std::nullopt;
+    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral("lock"))).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (held >= 0)
+        ::flock(held, LOCK_EX);
+    struct Release
+    {
+        int fd;
+        ~Release()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } release{held};
     const QByteArray source = QFile::encodeName(path);
     const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("copy.db")));
 

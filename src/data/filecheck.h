@@ -38,6 +38,10 @@ public:
     // is sound or could not be checked (stopped, no room for the copy).
     static std::optional<QString> checkFile(const QString& path, const std::atomic_bool& stop);
 
+    // Removes the copies that checks of earlier runs left in the cache folder (a program killed while its
+    // check ran); a copy that a running check holds stays.
+    static void removeLeftCopies();
+
 Q_SIGNALS:
     // The file is damaged; details are integrity_check's first lines.
     void damaged(const QString& path, const QString& details);

@@ -28,8 +28,9 @@ QString programFile(const QString& folder, const QString& name)
 
 QString documentsFolder()
 {
+    // A folder that exists: a dialog given a missing one opens elsewhere with the folder's name typed in.
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
+    return docs.isEmpty() || !QFileInfo(docs).isDir() ? QDir::homePath() : docs;
 }
 
 bool installShippedFiles(const QString& folder, QString* error)

@@ -10,6 +10,7 @@ QString QtFileDialogService::openFile(QWidget* parent, const FileDialogRequest& 
     QFileDialog dialog(parent, request.title, request.startFolder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, request.hideFilterPattern);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -22,6 +23,7 @@ QString QtFileDialogService::saveFile(QWidget* parent, const FileDialogRequest& 
     QFileDialog dialog(parent, request.title, request.startFolder, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, request.hideFilterPattern);
     if (!request.askBeforeReplacing)
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.fileName.isEmpty())

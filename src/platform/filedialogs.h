@@ -14,6 +14,7 @@ struct FileDialogRequest
     QString fileName;               // suggested name (save)
     bool fileMustExist = true;      // open
     bool askBeforeReplacing = true; // save
+    bool hideFilterPattern = false; // show the filter's text without its last "(pattern)", which is still matched
 };
 
 // Open and save dialogs. Each returns the chosen path, or an empty string when the user cancels.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <future>
+#include <limits>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,6 +126,7 @@ public:
 private:
     static constexpr const char* kSuffix = ".quorvik-part";
 
+public:
     static void removeAbandoned(const QString& target)
     {
         const QFileInfo info(target);
@@ -145,6 +149,7 @@ private:
         }
     }
 
+private:
     QString m_path;
     int m_fd = -1;
 };
@@ -206,7 +211,7 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int f
 // transaction on the source, so no one commits to it meanwhile and the copy is one consistent image. A
 // database in WAL mode keeps part of itself in its -wal file and is copied page by page instead.
 bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& target, const FileJob& job, int from,
-                  int to, QString* error)
+                  int to, QString* error, qint64 length = -1)
 {
     const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -234,7 +239,8 @@ bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& tar
         *error = QStringLiteral("%1 cannot be read: %2").arg(shown(sourcePath), systemError(errno));
         return false;
     }
-    const qint64 total = info.st_size;
+    // The database's pages only: bytes past them (a file padded or grown by something else) are not its.
+    const qint64 total = length >= 0 ? qMin<qint64>(length, info.st_size) : info.st_size;
     const qint64 chunk = job.pagesPerStep > 0 ? qint64(job.pagesPerStep) * 4096 : qint64(8) << 20;
     bool inKernel = true;
     QByteArray buffer;
@@ -333,22 +339,6 @@ bool singleOk(sqlite3* db, const char* sql, QString* error)
     return false;
 }
 
-struct VacuumProgress
-{
-    const FileJob* job;
-    QByteArray target;
-    qint64 sourceSize;
-};
-
-int vacuumProgress(void* context)
-{
-    const auto* p = static_cast<const VacuumProgress*>(context);
-    struct stat info;
-    if (p->sourceSize > 0 && ::stat(p->target.constData(), &info) == 0)
-        report(*p->job, static_cast<int>(qMin<qint64>(80, info.st_size * 80 / p->sourceSize)));
-    return 0;
-}
-
 } // namespace
 
 bool syncFile(const QString& path, QString* error)
@@ -431,63 +421,247 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
     return result;
 }
 
-FileResult restoreDatabaseFile(const QString& database, const QString& folder, const FileJob& job)
+namespace {
+
+// The file a database path stands for: the target of a symbolic link, so that a restore or repair writes
+// through the link instead of replacing it with a file.
+QString resolvedTarget(const QString& database)
+{
+    const QFileInfo info(database);
+    if (!info.isSymLink())
+        return database;
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
+struct FileStamp
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec changed{};
+    timespec modified{};
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.changed = info.st_ctim;
+    stamp.modified = info.st_mtim;
+    return stamp;
+}
+
+double secondsSince(const timespec& when)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec - when.tv_sec) + double(now.tv_nsec - when.tv_nsec) / 1e9;
+}
+
+// The file's stamp once nothing has written to it for a moment: file times move in steps of a few
+// milliseconds, so a write within the same step as the stamp would not show in a later stamp. Nothing when
+// the file keeps changing.
+std::optional<FileStamp> settledStamp(const QString& path)
+{
+    for (int wait = 0; wait < 100; ++wait) {
+        const auto stamp = stampOf(path);
+        if (!stamp)
+            return std::nullopt;
+        if (secondsSince(stamp->changed) > 0.05)
+            return stamp;
+        ::usleep(20000);
+    }
+    return std::nullopt;
+}
+
+// Runs integrity_check or quick_check on a file; true when it says "ok".
+bool fileIsSound(const QString& path, const char* pragma, QString* why)
+{
+    Connection copy;
+    if (!copy.open(path, SQLITE_OPEN_READONLY, why))
+        return false;
+    // Mapped, the check reads the pages without copying them: nearly twice as fast on a large file.
+    copy.exec("PRAGMA mmap_size = 1073741824");
+    return singleOk(copy.handle(), pragma, why);
+}
+
+// Syncs `temp` while it is checked as start-up checks the database (the whole file and its schema); both
+// must be done before it replaces anything. The reason names `shownAs` in place of the temporary file.
+bool checkAndSync(const QString& temp, const QString& shownAs, const char* pragma, QString* why)
+{
+    QString syncError;
+    auto synced = std::async(std::launch::async, [&temp, &syncError] { return syncFile(temp, &syncError); });
+    QString problem;
+    bool sound = fileIsSound(temp, pragma, &problem);
+    if (!sound) {
+        problem = QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(shownAs), problem);
+    } else if (const auto refused = Database::check(temp, Database::Depth::Schema)) {
+        problem = *refused;
+        problem.replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()),
+                        QDir::toNativeSeparators(shownAs));
+        sound = false;
+    }
+    const bool onDisk = synced.get();
+    if (!sound)
+        *why = problem;
+    else if (!onDisk)
+        *why = syncError;
+    return sound && onDisk;
+}
+
+// Repair's copy and its journal when no repair holds them.
+void removeRepairLeftover(const QString& database)
+{
+    const QString temp = repairFilePath(database);
+    const QByteArray native = QFile::encodeName(temp);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(native.constData());
+            ::unlink(QFile::encodeName(temp + QStringLiteral("-journal")).constData());
+        }
+        ::close(fd);
+    } else if (QFileInfo(temp).isSymLink()) {
+        ::unlink(native.constData());
+    } else {
+        ::unlink(QFile::encodeName(temp + QStringLiteral("-journal")).constData());
+    }
+}
+
+} // namespace
+
+void removeLeftovers(const QString& database)
+{
+    Temporary::removeAbandoned(resolvedTarget(database));
+    if (resolvedTarget(database) != database)
+        Temporary::removeAbandoned(database);
+    removeRepairLeftover(resolvedTarget(database));
+}
+
+FileResult restoreDatabaseFile(const QString& databasePath, const QString& folder, const FileJob& job)
 {
     FileResult result;
+    const QString database = resolvedTarget(databasePath);
+    removeLeftovers(databasePath);
     const QString backup = QDir(folder).absoluteFilePath(QString::fromLatin1(kDatabaseFileName));
     if (!QFileInfo(backup).isFile()) {
         result.error = QStringLiteral("There is no backup %1.").arg(shown(backup));
         return result;
     }
+    QFile raw(backup);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), raw.errorString());
+        return result;
+    }
+    const QByteArray header = raw.read(16);
+    raw.close();
+    if (header.isEmpty()) {
+        result.error = QStringLiteral("The backup %1 is empty.").arg(shown(backup));
+        return result;
+    }
+    if (header != QByteArray("SQLite format 3\0", 16)) {
+        result.error = QStringLiteral("The backup %1 is not a Quorvik database: it is not an SQLite database file.")
+                           .arg(shown(backup));
+        return result;
+    }
     report(job, 0);
 
-    // The backup is only read: a damaged one stays as it was.
-    Connection source;
-    if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error) ||
-        !source.beginRead(QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
-        return result;
-    Temporary made;
-    if (!made.make(database, &result.error))
-        return result;
-    const QString& temp = made.path();
-    auto fail = [&](const QString& why) {
-        QFile::remove(temp);
-        result.error = why;
-        return result;
-    };
-    QString why;
-    if (!copyDatabase(source.handle(), backup, temp, job, 0, 70, &why))
-        return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
-    source.exec("ROLLBACK");
-    source.close();
+    // The backup is read as one state: a file that something rewrites meanwhile is read again, and refused
+    // when it does not hold still.
+    for (int attempt = 0;; ++attempt) {
+        const auto before = settledStamp(backup);
+        if (!before) {
+            result.error = QStringLiteral("The backup %1 keeps changing: another program is writing it.")
+                               .arg(shown(backup));
+            return result;
+        }
+        // Only read: a damaged backup stays as it was.
+        Connection source;
+        if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error) ||
+            !source.beginRead(QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
+            return result;
+        sqlite3_stmt* stmt = nullptr;
+        qint64 pages = -1, pageSize = -1;
+        if (sqlite3_prepare_v2(source.handle(), "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size",
+                               -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            pages = sqlite3_column_int64(stmt, 0);
+            pageSize = sqlite3_column_int64(stmt, 1);
+        }
+        sqlite3_finalize(stmt);
+        if (pages <= 0 || pageSize <= 0) {
+            result.error =
+                QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), source.message(SQLITE_ERROR));
+            return result;
+        }
+        const qint64 length = pages * pageSize;
+        if (length > before->size) {
+            result.error = QStringLiteral("The backup %1 is damaged: it is shorter than its pages.").arg(shown(backup));
+            return result;
+        }
 
-    // The copy is what start-up will open: it gets the same checks.
-    QFile header(temp);
-    if (header.open(QIODevice::ReadOnly) && header.read(20).mid(18, 2).contains('\x02')) {
-        header.close();
-        Connection settle;
-        if (settle.open(temp, SQLITE_OPEN_READWRITE, &why))
-            settle.exec("PRAGMA journal_mode = DELETE");
-    }
-    header.close();
-    report(job, FileJob::kWorking);
-    if (const auto problem = Database::check(temp)) {
-        QString text = *problem;
-        text.replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()), QDir::toNativeSeparators(backup));
-        return fail(text);
-    }
-    report(job, 90);
-    keepPermissions(database, temp);
-    if (!syncFile(temp, &why))
-        return fail(why);
+        Temporary made;
+        if (!made.make(database, &result.error))
+            return result;
+        const QString& temp = made.path();
+        auto fail = [&](const QString& why) {
+            QFile::remove(temp);
+            result.error = why;
+            return result;
+        };
+        QString why;
+        const bool copiedWhole = copyDatabase(source.handle(), backup, temp, job, 0, 70, &why, length);
+        source.exec("ROLLBACK");
+        source.close();
+        const bool held = stampOf(backup) == before;
+        if (!copiedWhole && held)
+            return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
+        if (!held) {
+            QFile::remove(temp);
+            QFile::remove(temp);
+            if (attempt < 3)
+                continue;
+            result.error = QStringLiteral("The backup %1 changed while it was read: another program is writing it.")
+                               .arg(shown(backup));
+            return result;
+        }
 
-    Connection lock;
-    if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
-        return fail(why);
-    lock.exec("ROLLBACK");
-    report(job, 100);
-    result.ok = true;
-    return result;
+        // A backup in WAL mode becomes a plain file, as the program keeps it.
+        QFile copied(temp);
+        if (copied.open(QIODevice::ReadOnly) && copied.read(20).mid(18, 2).contains('\x02')) {
+            copied.close();
+            Connection settle;
+            if (settle.open(temp, SQLITE_OPEN_READWRITE, &why))
+                settle.exec("PRAGMA journal_mode = DELETE");
+        }
+        copied.close();
+        report(job, FileJob::kWorking);
+        // The copy is what start-up will open: the same checks, over every page.
+        if (!checkAndSync(temp, backup, "PRAGMA quick_check", &why))
+            return fail(why);
+        report(job, 90);
+        keepPermissions(database, temp);
+
+        Connection lock;
+        if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
+            return fail(why);
+        lock.exec("ROLLBACK");
+        report(job, 100);
+        result.ok = true;
+        return result;
+    }
 }
 
 QString repairFilePath(const QString& database)
@@ -495,78 +669,286 @@ QString repairFilePath(const QString& database)
     return QFileInfo(database).absoluteDir().filePath(QStringLiteral("trelby2.mdb"));
 }
 
-FileResult repairDatabaseFile(const QString& database, const FileJob& job)
+namespace {
+
+// Copies the rows of one table of `source` (attached as "old") into the same table of the new file, rowids
+// kept. A row that cannot be read (a damaged page) is passed over: the copy seeks on by rowid past the
+// damaged part of the table's tree and goes on with the rows after it.
+struct TableCopy
+{
+    qint64 rows = 0;
+    bool damaged = false;
+};
+
+bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QStringList& fields, TableCopy* copy,
+               QString* error)
+{
+    QStringList columns;
+    for (const QString& field : fields)
+        columns << Database::quoted(field);
+    const QString list = columns.join(QStringLiteral(", "));
+    const QByteArray select = QStringLiteral("SELECT rowid, %1 FROM main.%2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
+                                  .arg(list, Database::quoted(table))
+                                  .toUtf8();
+    const QByteArray probe =
+        QStringLiteral("SELECT rowid FROM main.%1 NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1")
+            .arg(Database::quoted(table))
+            .toUtf8();
+    QStringList marks;
+    for (int i = 0; i <= fields.size(); ++i)
+        marks << QStringLiteral("?");
+    const QByteArray insert = QStringLiteral("INSERT INTO main.%1 (rowid, %2) VALUES (%3)")
+                                  .arg(Database::quoted(table), list, marks.join(QStringLiteral(", ")))
+                                  .toUtf8();
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* seek = nullptr;
+    sqlite3_stmt* write = nullptr;
+    auto finish = [&](bool ok, sqlite3* failed = nullptr) {
+        if (!ok && error->isEmpty())
+            *error = QString::fromUtf8(sqlite3_errmsg(failed ? failed : db));
+        sqlite3_finalize(read);
+        sqlite3_finalize(seek);
+        sqlite3_finalize(write);
+        return ok;
+    };
+    if (sqlite3_prepare_v2(source, select.constData(), -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(source, probe.constData(), -1, &seek, nullptr) != SQLITE_OK)
+        return finish(false, source);
+    if (sqlite3_prepare_v2(db, insert.constData(), -1, &write, nullptr) != SQLITE_OK)
+        return finish(false);
+    // Whether a read from `from` on gets past the damage: done (a row or the end), or fails again.
+    auto readable = [&](qint64 from) {
+        sqlite3_reset(seek);
+        sqlite3_bind_int64(seek, 1, from);
+        const int rc = sqlite3_step(seek);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    qint64 next = std::numeric_limits<qint64>::min();
+    const int count = static_cast<int>(fields.size()) + 1;
+    for (;;) {
+        sqlite3_reset(read);
+        sqlite3_bind_int64(read, 1, next);
+        int rc;
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(read, 0);
+            // The program's rows are numbered from 1: a row numbered otherwise was read from a page of garbage
+            // (a page past a cut end reads as zeros).
+            if (rowid <= 0) {
+                copy->damaged = true;
+                next = rowid + 1;
+                continue;
+            }
+            sqlite3_reset(write);
+            for (int i = 0; i < count; ++i)
+                sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+            if (sqlite3_step(write) != SQLITE_DONE)
+                return finish(false); // the new file cannot be written: no room, no permission
+            ++copy->rows;
+            next = rowid == std::numeric_limits<qint64>::max() ? rowid : rowid + 1;
+            if (rowid == std::numeric_limits<qint64>::max()) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        if (rc == SQLITE_DONE)
+            return finish(true);
+        if (rc == SQLITE_NOMEM || rc == SQLITE_IOERR || rc == SQLITE_INTERRUPT)
+            return finish(false, source);
+        copy->damaged = true;
+        sqlite3_reset(read);
+        // Past the damage: steps that double until a read gets through, then halving back to the first
+        // rowid from which it does.
+        qint64 failed = next;
+        qint64 passed = failed;
+        bool found = false;
+        for (qint64 step = 1; step > 0; step *= 2) {
+            if (failed > std::numeric_limits<qint64>::max() - step)
+                break;
+            if (readable(failed + step)) {
+                passed = failed + step;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return finish(true); // nothing readable after the damage
+        qint64 low = failed; // fails
+        while (passed - low > 1) {
+            const qint64 middle = low + (passed - low) / 2;
+            (readable(middle) ? passed : low) = middle;
+        }
+        next = passed;
+    }
+}
+
+// Takes the lock that marks repair's copy as in use (see removeRepairLeftover); -1 when it cannot be made.
+int makeRepairFile(const QString& temp)
+{
+    return ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+} // namespace
+
+FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
 {
     FileResult result;
+    const QString database = resolvedTarget(databasePath);
+    // What a killed repair or restore left goes first; it never stops this one.
+    removeLeftovers(databasePath);
     const QString temp = repairFilePath(database);
-    const QFileInfo tempInfo(temp);
-    if (tempInfo.exists() || tempInfo.isSymLink()) {
-        result.error = QStringLiteral("%1 is left from an earlier repair.").arg(shown(temp));
-        return result;
-    }
-    if (!QFileInfo(database).isFile()) {
+    const QFileInfo info(database);
+    if (!info.isFile()) {
         result.error = QStringLiteral("The database file %1 does not exist.").arg(shown(database));
         return result;
     }
+    {
+        QFile raw(database);
+        if (!raw.open(QIODevice::ReadOnly)) {
+            result.error = QStringLiteral("The database file %1 cannot be read: %2").arg(shown(database), raw.errorString());
+            return result;
+        }
+        const QByteArray header = raw.read(16);
+        if (header.isEmpty()) {
+            result.error = QStringLiteral("The database file %1 is empty: there is nothing in it to repair. Restore a "
+                                          "backup copy.")
+                               .arg(shown(database));
+            return result;
+        }
+        if (header != QByteArray("SQLite format 3\0", 16)) {
+            result.error = QStringLiteral("The database file %1 is not an SQLite database file: there is nothing in "
+                                          "it to repair. Restore a backup copy.")
+                               .arg(shown(database));
+            return result;
+        }
+    }
     report(job, 0);
 
-    QString why;
+    // A write cut short leaves a journal: rolled back first, as any open of the file would.
+    if (QFileInfo(database + QStringLiteral("-journal")).size() > 0) {
+        Connection settle;
+        QString ignored;
+        if (settle.open(database, SQLITE_OPEN_READWRITE, &ignored))
+            settle.exec("SELECT COUNT(*) FROM sqlite_master");
+    }
+
+    const int held = makeRepairFile(temp);
+    if (held < 0) {
+        result.error = QStringLiteral("%1 cannot be made: %2").arg(shown(temp), systemError(errno));
+        return result;
+    }
+    ::flock(held, LOCK_EX);
+    struct Held
+    {
+        int fd;
+        ~Held() { ::close(fd); }
+    } holdTemp{held};
     auto fail = [&](const QString& text) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
         result.error = text;
         return result;
     };
+
+    // The new file is made from the program's own schema; the rows of the 17 tables are copied into it.
+    const QList<Database::SchemaObject>& schema = Database::programSchema();
+    QList<QPair<QString, TableCopy>> kept;
+    bool damaged = false;
+    QString why;
     {
-        Connection live;
-        if (!live.open(database, SQLITE_OPEN_READWRITE, &result.error))
-            return result;
-        live.exec("PRAGMA mmap_size = 1073741824");
-        VacuumProgress progress{&job, QFile::encodeName(temp), QFileInfo(database).size()};
-        if (job.progress)
-            sqlite3_progress_handler(live.handle(), 4096, vacuumProgress, &progress);
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(live.handle(), "VACUUM INTO ?", -1, &stmt, nullptr);
-        const QByteArray name = QFile::encodeName(temp);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        sqlite3_progress_handler(live.handle(), 0, nullptr, nullptr);
-        if (rc != SQLITE_DONE)
-            return fail(
-                QStringLiteral("The database file %1 cannot be compacted: %2").arg(shown(database), live.message(rc)));
+        // The damaged file on a connection of its own, only read: a read that meets damage never touches the
+        // new file's transaction. One read transaction over the whole copy: the file is read as one state.
+        Connection old;
+        if (!old.open(database, SQLITE_OPEN_READONLY, &why))
+            return fail(why);
+        // Reads a file whose length falls short of its pages (a cut tail) instead of refusing it whole.
+        old.exec("PRAGMA writable_schema = ON");
+        old.exec("PRAGMA mmap_size = 1073741824");
+        if (old.exec("BEGIN") != SQLITE_OK || old.exec("SELECT COUNT(*) FROM sqlite_master") != SQLITE_OK)
+            return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
+                                       "be told apart (%2). Restore a backup copy.")
+                            .arg(shown(database), old.message(SQLITE_CORRUPT)));
+        Connection fresh;
+        if (!fresh.open(temp, SQLITE_OPEN_READWRITE, &why))
+            return fail(why);
+        fresh.exec("PRAGMA journal_mode = OFF");
+        fresh.exec("PRAGMA synchronous = OFF");
+        sqlite3* db = fresh.handle();
+        if (fresh.exec("BEGIN") != SQLITE_OK)
+            return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+        for (const Database::SchemaObject& object : schema)
+            if (object.type == QLatin1String("table") &&
+                sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+        const QStringList& tables = Database::tableNames();
+        for (int t = 0; t < tables.size(); ++t) {
+            const QString& table = tables.at(t);
+            // The fields the damaged file still has; one it lacks stays empty.
+            QStringList present;
+            sqlite3_stmt* info = nullptr;
+            if (sqlite3_prepare_v2(old.handle(), "SELECT name FROM pragma_table_info(?)", -1, &info, nullptr) ==
+                SQLITE_OK) {
+                const QByteArray t8 = table.toUtf8();
+                sqlite3_bind_text(info, 1, t8.constData(), static_cast<int>(t8.size()), SQLITE_TRANSIENT);
+                while (sqlite3_step(info) == SQLITE_ROW)
+                    present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+            }
+            sqlite3_finalize(info);
+            if (present.isEmpty())
+                return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
+                                           "Restore a backup copy.")
+                                .arg(shown(database), table));
+            QStringList fields;
+            for (const QString& field : Database::fieldNames(table))
+                if (present.contains(field))
+                    fields << field;
+            TableCopy copy;
+            QString error;
+            if (!copyTable(old.handle(), db, table, fields, &copy, &error))
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), error));
+            damaged = damaged || copy.damaged;
+            kept.append({table, copy});
+            report(job, 5 + 70 * (t + 1) / static_cast<int>(tables.size()));
+        }
+        old.exec("ROLLBACK");
+        old.close();
+        // The indexes are built anew from the rows: a damaged index is mended by this alone.
+        for (const Database::SchemaObject& object : schema)
+            if (object.type == QLatin1String("index") &&
+                sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+        if (fresh.exec("COMMIT") != SQLITE_OK)
+            return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
     }
     report(job, FileJob::kWorking);
-    // The copy goes to the disk while it is checked: both must be done before it replaces the database.
-    QString syncError;
-    auto synced = std::async(std::launch::async, [&temp, &syncError] { return syncFile(temp, &syncError); });
-    bool sound;
-    {
-        Connection copy;
-        sound = copy.open(temp, SQLITE_OPEN_READONLY, &why);
-        // Mapped, the check reads the pages without copying them: nearly twice as fast on a large file.
-        if (sound)
-            copy.exec("PRAGMA mmap_size = 1073741824");
-        if (sound && !singleOk(copy.handle(), "PRAGMA integrity_check", &why)) {
-            why = QStringLiteral("The compacted copy %1 is damaged: %2").arg(shown(temp), why);
-            sound = false;
-        }
-    }
-    const bool onDisk = synced.get();
-    if (!sound)
+    if (!checkAndSync(temp, temp, "PRAGMA integrity_check", &why))
         return fail(why);
-    if (!onDisk)
-        return fail(syncError);
     report(job, 95);
     keepPermissions(database, temp);
+
     Connection lock;
-    if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
+    if (!lockForReplace(database, &lock, &why))
         return fail(why);
+    if (damaged) {
+        // The damaged file stays beside the new one under a dated name: nothing of it is lost.
+        const QString dated = QFileInfo(database).absoluteDir().filePath(
+            QStringLiteral("trelby-damaged-%1.mdb").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
+        if (::link(QFile::encodeName(database).constData(), QFile::encodeName(dated).constData()) != 0 &&
+            !QFile::copy(database, dated))
+            return fail(QStringLiteral("The damaged file %1 cannot be kept as %2: %3")
+                            .arg(shown(database), shown(dated), systemError(errno)));
+        result.keptAs = dated;
+    }
+    if (!replaceFile(temp, database, &why)) {
+        if (!result.keptAs.isEmpty())
+            QFile::remove(result.keptAs);
+        return fail(why);
+    }
     lock.exec("ROLLBACK");
     report(job, 100);
     result.ok = true;
+    result.damaged = damaged;
+    for (const auto& [table, copy] : kept)
+        result.rowsKept.append({table, copy.rows});
     return result;
 }
 

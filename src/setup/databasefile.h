@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -19,6 +21,11 @@ struct FileResult
 {
     bool ok = false;
     QString error; // why it failed, for the user
+    // Repair: whether rows had to be recovered past damaged pages, the rows kept in each table, and the
+    // name under which the damaged file was kept.
+    bool damaged = false;
+    QList<QPair<QString, qint64>> rowsKept;
+    QString keptAs;
 };
 
 // Writes a consistent copy of the database file as "trelby.mdb" into the folder: copied into a new
@@ -26,16 +33,25 @@ struct FileResult
 // as it was and no temporary file.
 FileResult backupDatabaseFile(const QString& database, const QString& folder, const FileJob& job = {});
 
-// Replaces the database file with the "trelby.mdb" of the folder: copied beside the database, checked as
-// start-up checks the database, synced and renamed over it. A file that fails a check changes nothing.
+// Replaces the database file with the "trelby.mdb" of the folder: its pages copied beside the database as one
+// state (a backup rewritten meanwhile is read again or refused), checked as start-up checks the database
+// (nothing but the program's own schema), synced and renamed over it. A file that fails a check changes
+// nothing. A symbolic link is written through to its target.
 FileResult restoreDatabaseFile(const QString& database, const QString& folder, const FileJob& job = {});
 
 // The name of repair's compacted copy, beside the database file.
 QString repairFilePath(const QString& database);
 
-// Compacts the database file into "trelby2.mdb" beside it, checks the copy, syncs it and renames it over
-// the database. Fails without touching anything while "trelby2.mdb" exists.
+// Rebuilds the database file into "trelby2.mdb" beside it from the program's own schema: every readable row
+// of the 17 tables with its rowid (rows on damaged pages are passed over), the indexes built anew; checks
+// the copy with integrity_check and start-up's checks, syncs it and renames it over the database. A file
+// with damaged rows is kept beside it under a dated name. A sound file comes out compacted.
+// A left-over "trelby2.mdb" of a killed repair is removed first.
 FileResult repairDatabaseFile(const QString& database, const FileJob& job = {});
+
+// Removes what a killed restore or repair left beside the database: copies in the making and repair's file
+// with its journal, when no running operation holds them.
+void removeLeftovers(const QString& database);
 
 // fsync of a file, and of a folder (so that a rename in it lasts).
 bool syncFile(const QString& path, QString* error = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -35,9 +36,11 @@ namespace {
 
 constexpr int kHelpTopic = 1200;
 
+// Shows "Database Files (*.mdb*)" and lists only "*.mdb" files: the dialog shows the text without its last
+// parenthesis, which holds the pattern that is matched.
 const QString& databaseFilter()
 {
-    static const QString filter = QStringLiteral("Database Files (*.mdb*)");
+    static const QString filter = QStringLiteral("Database Files (*.mdb*) (*.mdb)");
     return filter;
 }
 
@@ -292,6 +295,7 @@ void DatabaseUtility::backup()
     FileDialogRequest request;
     request.title = QStringLiteral("Save Database Backup");
     request.filter = databaseFilter();
+    request.hideFilterPattern = true;
     request.startFolder = documentsFolder();
     request.fileName = QStringLiteral("trelby");
     request.askBeforeReplacing = true;
@@ -301,7 +305,7 @@ void DatabaseUtility::backup()
     // Only the folder counts: the backup is always "trelby.mdb".
     const QString folder = QFileInfo(chosen).absolutePath();
     const QString database = databasePath();
-    run([database, folder](const FileJob& job) { return backupDatabaseFile(database, folder, job); },
+    run(m_backup, [database, folder](const FileJob& job) { return backupDatabaseFile(database, folder, job); },
         [this](const FileResult& result) {
             if (result.ok)
                 m_services.messages.information(this, QStringLiteral("Backup has been saved."));
@@ -318,6 +322,7 @@ void DatabaseUtility::restore()
     FileDialogRequest request;
     request.title = QStringLiteral("Restore Backup Database");
     request.filter = databaseFilter();
+    request.hideFilterPattern = true;
     request.startFolder = documentsFolder();
     request.fileMustExist = true;
     const QString chosen = m_services.files.openFile(this, request);
@@ -329,13 +334,13 @@ void DatabaseUtility::restore()
     // The chosen file names only the folder whose "trelby.mdb" is restored.
     const QString folder = QFileInfo(chosen).absolutePath();
     const QString database = databasePath();
-    run([database, folder](const FileJob& job) { return restoreDatabaseFile(database, folder, job); },
+    run(m_restore, [database, folder](const FileJob& job) { return restoreDatabaseFile(database, folder, job); },
         [this, refused](const FileResult& result) {
             if (result.ok)
                 m_services.messages.information(this,
                                                 QStringLiteral("Your backup copy of the database has been restored !"));
             else
-                m_services.messages.warning(this, refused);
+                m_services.messages.warning(this, messageLines({refused, result.error}));
         });
 }
 
@@ -344,17 +349,27 @@ void DatabaseUtility::repair()
     if (isBusy())
         return;
     const QString database = databasePath();
-    run([database](const FileJob& job) { return repairDatabaseFile(database, job); },
+    run(m_repair, [database](const FileJob& job) { return repairDatabaseFile(database, job); },
         [this, database](const FileResult& result) {
             if (!result.ok) {
-                m_services.messages.warning(
-                    this,
-                    messageLines({QStringLiteral("Can't find database."),
-                                  QStringLiteral("Please make sure that Quorvik is not running.")}),
-                    QStringLiteral("Database not found"));
+                m_services.messages.warning(this, messageLines({QStringLiteral("Can't find database."), result.error}),
+                                            QStringLiteral("Database not found"));
                 return;
             }
-            m_services.messages.information(this, QStringLiteral("DataBase has been repaired !"));
+            QStringList lines{QStringLiteral("DataBase has been repaired !")};
+            if (result.damaged) {
+                QStringList counts;
+                for (const auto& [table, rows] : result.rowsKept)
+                    counts << QStringLiteral("%1: %2").arg(table).arg(rows);
+                lines << QString()
+                      << QStringLiteral("Some pages of the file were damaged; every row that could still be read "
+                                        "was kept. Rows kept in each table:")
+                      << counts.join(QStringLiteral(", "))
+                      << QString()
+                      << QStringLiteral("The damaged file is kept as \"%1\".")
+                             .arg(QDir::toNativeSeparators(result.keptAs));
+            }
+            m_services.messages.information(this, messageLines(lines));
             m_sizeAfter->setText(fileSizeText(QFileInfo(database).size()));
         });
 }
@@ -364,7 +379,8 @@ void DatabaseUtility::showHelp()
     m_help->showTopic(kHelpTopic, this);
 }
 
-void DatabaseUtility::run(std::function<FileResult(const FileJob&)> work, std::function<void(const FileResult&)> done)
+void DatabaseUtility::run(QPushButton* command, std::function<FileResult(const FileJob&)> work,
+                          std::function<void(const FileResult&)> done)
 {
     auto result = std::make_shared<FileResult>();
     FileJob job;
@@ -381,12 +397,15 @@ void DatabaseUtility::run(std::function<FileResult(const FileJob&)> work, std::f
             Qt::QueuedConnection);
     };
     m_worker = QThread::create([work = std::move(work), job, result] { *result = work(job); });
-    connect(m_worker, &QThread::finished, this, [this, result, done = std::move(done)] {
+    connect(m_worker, &QThread::finished, this, [this, command, result, done = std::move(done)] {
         m_worker->wait();
         delete m_worker;
         m_worker = nullptr;
         setBusy(false);
+        // The focus goes back to the command, which was disabled while it ran.
+        command->setFocus();
         done(*result);
+        command->setFocus();
         Q_EMIT commandFinished();
         if (m_closeWhenDone)
             close();

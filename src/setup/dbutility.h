@@ -43,7 +43,9 @@ private:
     void repair();
     void showHelp();
     // Runs the work off the window's thread with the busy pointer and the progress bar; then `done`.
-    void run(std::function<FileResult(const FileJob&)> work, std::function<void(const FileResult&)> done);
+    // `command` is the button that gets the focus back afterwards.
+    void run(QPushButton* command, std::function<FileResult(const FileJob&)> work,
+             std::function<void(const FileResult&)> done);
     void setBusy(bool busy);
     QString databasePath() const;
 

@@ -173,9 +173,11 @@ TEST_P(RefusedFile, EndsTheProgramWithAMessageAndLeavesTheFileAlone)
     const QByteArray before = fileHash(path);
     const QStringList entriesBefore = folderEntries(env.folder());
 
-    env.messages.expectOk();
+    // The refusal offers the database utility; No ends the program.
+    env.messages.expectNo();
     EXPECT_FALSE(startProgram(env.services));
     ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.last().text.contains(QLatin1String("database utility")));
     EXPECT_TRUE(env.messages.last().text.contains(path)) << env.messages.last().text.toStdString();
     EXPECT_TRUE(env.messages.last().text.contains(QString::fromUtf8(GetParam().says)))
         << env.messages.last().text.toStdString();

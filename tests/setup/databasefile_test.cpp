@@ -239,17 +239,16 @@ TEST_F(DatabaseFileTest, RepairCompactsTwiceInARowAndKeepsEveryRow)
     EXPECT_EQ(filesIn(programFolder()), QStringList{QStringLiteral("trelby.mdb")});
 }
 
-TEST_F(DatabaseFileTest, RepairFailsWhileALeftOverCopyExistsAndTouchesNothing)
+TEST_F(DatabaseFileTest, ALeftOverCopyOfAKilledRepairIsRemovedAndTheRepairGoesOn)
 {
+    const QStringList rows = rowsOf(live());
     for (const QByteArray& leftover : {QByteArray(), QByteArray("half a copy")}) {
         ASSERT_TRUE(writeFile(repairFilePath(live()), leftover));
-        const QByteArray before = hashOf(live());
+        ASSERT_TRUE(writeFile(repairFilePath(live()) + QStringLiteral("-journal"), leftover));
         const FileResult result = repairDatabaseFile(live(), {});
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(hashOf(live()), before);
-        QFile kept(repairFilePath(live()));
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), leftover);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(rowsOf(live()), rows);
+        EXPECT_EQ(filesIn(programFolder()), QStringList{QStringLiteral("trelby.mdb")});
     }
 }
 

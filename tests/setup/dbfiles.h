@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QList>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,39 @@ inline QByteArray hashOf(const QString& path)
 inline QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The pages of one table or index of a file in the order of its tree ("leaf" or "internal"), from dbstat.
+inline QList<int> pagesOf(const QString& path, const QString& name, const char* type)
+{
+    QList<int> pages;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY path", -1,
+                               &stmt, nullptr) == SQLITE_OK) {
+            const QByteArray n = name.toUtf8();
+            sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, 2, type, -1, SQLITE_STATIC);
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                pages << sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+// Overwrites one page (numbered from 1) of a file with garbage, as a bad disk block would.
+inline bool spoilPage(const QString& path, int page, int pageSize = 4096)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize))
+        return false;
+    QByteArray garbage(pageSize, '\x5a');
+    if (page == 1)
+        return file.seek(100) && file.write(garbage.left(pageSize - 100)) == pageSize - 100;
+    return file.write(garbage) == pageSize;
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)

@@ -30,7 +30,6 @@ namespace {
 
 const QString kUtility = QStringLiteral("frmDbutility");
 const QString kNotRestored = QStringLiteral("Database has not been restored.");
-const QString kNotFound = QStringLiteral("Can't find database.\nPlease make sure that Quorvik is not running.");
 
 void processDeletes()
 {
@@ -203,7 +202,9 @@ TEST_F(DbUtilityTest, BackupWritesTrelbyMdbWhateverNameWasTypedAndReplacesTheEar
     const FileDialogRequest& request = env.files.requests.first();
     EXPECT_EQ(request.title, QStringLiteral("Save Database Backup"));
     EXPECT_EQ(request.fileName, QStringLiteral("trelby"));
-    EXPECT_EQ(request.filter, QStringLiteral("Database Files (*.mdb*)"));
+    // Shown as "Database Files (*.mdb*)", matching "*.mdb" only.
+    EXPECT_EQ(request.filter, QStringLiteral("Database Files (*.mdb*) (*.mdb)"));
+    EXPECT_TRUE(request.hideFilterPattern);
     EXPECT_EQ(request.startFolder, documentsFolder());
     EXPECT_TRUE(request.askBeforeReplacing);
     expectBox(MsgIcon::Information, QStringLiteral("Backup has been saved."));
@@ -252,7 +253,9 @@ TEST_F(DbUtilityTest, RestoreTakesTheTrelbyMdbOfTheChosenFilesFolder)
     const FileDialogRequest& request = env.files.requests.first();
     EXPECT_EQ(request.title, QStringLiteral("Restore Backup Database"));
     EXPECT_EQ(request.fileName, QString());
-    EXPECT_EQ(request.filter, QStringLiteral("Database Files (*.mdb*)"));
+    // Shown as "Database Files (*.mdb*)", matching "*.mdb" only.
+    EXPECT_EQ(request.filter, QStringLiteral("Database Files (*.mdb*) (*.mdb)"));
+    EXPECT_TRUE(request.hideFilterPattern);
     EXPECT_EQ(request.startFolder, documentsFolder());
     EXPECT_TRUE(request.fileMustExist);
     expectBox(MsgIcon::Information, QStringLiteral("Your backup copy of the database has been restored !"));
@@ -298,7 +301,15 @@ TEST_F(DbUtilityTest, RestoreRefusesACancelAMissingBackupAndEveryUnsoundFile)
         env.messages.clear();
         env.messages.expectOk();
         runCommand("cmdRestore");
-        expectBox(MsgIcon::Warning, kNotRestored);
+        ASSERT_GT(env.messages.count(), 0);
+        EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
+        // The Part's line, then the reason in a second line (none for a cancel).
+        const QStringList lines = env.messages.last().text.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.first(), kNotRestored);
+        if (cancel)
+            EXPECT_EQ(lines.size(), 1);
+        else
+            EXPECT_TRUE(lines.size() >= 2 && !lines.at(1).isEmpty()) << env.messages.last().text.toStdString();
         EXPECT_EQ(hashOf(env.databasePath()), before);
         EXPECT_EQ(filesIn(env.folder()), QStringList{QStringLiteral("trelby.mdb")});
     }
@@ -332,17 +343,39 @@ TEST_F(DbUtilityTest, RepairTwiceShowsTheLatestSizeAndKeepsTheLoadSize)
     EXPECT_EQ(filesIn(env.folder()), QStringList{QStringLiteral("trelby.mdb")});
 }
 
-TEST_F(DbUtilityTest, RepairWithALeftOverTemporaryFileWarnsAndTouchesNothing)
+TEST_F(DbUtilityTest, ALeftOverTemporaryFileNoLongerStopsRepairAndIsRemoved)
 {
     ASSERT_TRUE(writeFile(env.folder() + QStringLiteral("/trelby2.mdb"), "left from a crash"));
+    ASSERT_TRUE(writeFile(env.folder() + QStringLiteral("/trelby2.mdb-journal"), "left from a crash"));
+    const QStringList rows = rowsOf(env.databasePath());
     open();
-    const QByteArray before = hashOf(env.databasePath());
+    child<QTabWidget>("SSTab1")->setCurrentIndex(2);
     env.messages.expectOk();
     runCommand("cmdRepair");
-    expectBox(MsgIcon::Warning, kNotFound, QStringLiteral("Database not found"));
+    expectBox(MsgIcon::Information, QStringLiteral("DataBase has been repaired !"));
+    EXPECT_EQ(rowsOf(env.databasePath()), rows);
+    EXPECT_EQ(filesIn(env.folder()), QStringList{QStringLiteral("trelby.mdb")});
+    // The focus is back on the command, not on "Exit".
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("cmdRepair"));
+}
+
+TEST_F(DbUtilityTest, RepairThatCannotMendSaysWhyUnderThePartsLine)
+{
+    open();
+    ASSERT_TRUE(writeFile(env.databasePath(), "not a database at all\n"));
+    const QByteArray before = hashOf(env.databasePath());
+    child<QTabWidget>("SSTab1")->setCurrentIndex(2);
+    env.messages.expectOk();
+    runCommand("cmdRepair");
+    ASSERT_GT(env.messages.count(), 0);
+    EXPECT_EQ(env.messages.last().title, QStringLiteral("Database not found"));
+    const QStringList lines = env.messages.last().text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Can't find database."));
+    EXPECT_TRUE(lines.at(1).contains(QLatin1String("not an SQLite database"))) << lines.at(1).toStdString();
     EXPECT_EQ(hashOf(env.databasePath()), before);
     EXPECT_EQ(text("Label9"), QStringLiteral("?"));
-    EXPECT_TRUE(QFileInfo::exists(env.folder() + QStringLiteral("/trelby2.mdb")));
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("cmdRepair"));
 }
 
 TEST_F(DbUtilityTest, HelpShowsTopic1200ThroughItsOwnHelpDialog)
