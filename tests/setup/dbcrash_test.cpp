@@ -110,8 +110,7 @@ protected:
         return count;
     }
 
-    // Repair's compacted copy, which a killed repair leaves and which stops the next repair until it is
-    // moved away; returns whether there was one.
+    // Repair's copy, which a killed repair leaves (the next repair removes it); returns whether there was one.
     int removeRepairCopy()
     {
         int found = 0;
@@ -238,6 +237,58 @@ TEST_F(CrashTest, RepairKilledAtRandomNeverLeavesTheDatabaseMissingOrChanged)
         replaceWith(live(), loose);
     }
     report("repair", counts);
+}
+
+// The recovering repair of a file with a damaged page, killed at random: the live file is always the damaged
+// original, byte for byte, or the new sound database with every readable row; once replaced, the damaged
+// original is kept beside it.
+TEST_F(CrashTest, RecoveringRepairKilledAtRandomLeavesTheDamagedOrTheMendedFileAndKeepsTheOriginal)
+{
+    const QString damaged = path(QStringLiteral("damaged.mdb"));
+    ASSERT_TRUE(makeDatabase(damaged, 600, QStringLiteral("live")));
+    const QList<int> pages = pagesOf(damaged, QStringLiteral("Booking"), "leaf");
+    ASSERT_GT(pages.size(), 10);
+    ASSERT_TRUE(spoilPage(damaged, pages.at(pages.size() / 2)));
+    const QByteArray damagedHash = hashOf(damaged);
+    const QString program = path(QStringLiteral("program"));
+    auto keptCopies = [&] {
+        return QDir(program).entryList({QStringLiteral("trelby-damaged-*.mdb")}, QDir::Files);
+    };
+    auto reset = [&] {
+        for (const QString& name : keptCopies())
+            QFile::remove(program + QLatin1Char('/') + name);
+        replaceWith(live(), damaged);
+    };
+    reset();
+    ASSERT_TRUE(repairDatabaseFile(live(), {}).ok);
+    const QStringList mended = rowsOf(live());
+    ASSERT_FALSE(mended.isEmpty());
+    reset();
+
+    const qint64 span = timeRuns(QStringLiteral("repair"), backups(), reset);
+    Counts counts;
+    for (int kill = 0; kill < kKills; ++kill) {
+        (runAndKill(QStringLiteral("repair"), backups(), span) ? counts.killed : counts.finished)++;
+        ASSERT_TRUE(QFileInfo(live()).isFile()) << "kill " << kill;
+        const QStringList kept = keptCopies();
+        EXPECT_LE(kept.size(), 1) << "kill " << kill;
+        for (const QString& name : kept)
+            ASSERT_EQ(hashOf(program + QLatin1Char('/') + name), damagedHash) << "kill " << kill;
+        if (hashOf(live()) == damagedHash) {
+            ++counts.before;
+        } else {
+            ASSERT_EQ(integrityOf(live()), QStringLiteral("ok")) << "kill " << kill;
+            ASSERT_EQ(rowsOf(live()), mended) << "kill " << kill;
+            ASSERT_EQ(kept.size(), 1) << "kill " << kill << ": the damaged original was not kept";
+            ++counts.after;
+        }
+        // A copy left by this kill stays: the next repair must remove it itself.
+        counts.strays += QFileInfo::exists(repairFilePath(live())) ? 1 : 0;
+        reset();
+    }
+    report("recovering repair", counts);
+    EXPECT_TRUE(repairDatabaseFile(live(), {}).ok);
+    EXPECT_FALSE(QFileInfo::exists(repairFilePath(live())));
 }
 
 } // namespace
