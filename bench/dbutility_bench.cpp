@@ -1,6 +1,8 @@
 // The database utility on a database file of about 100 MB: backup, restore (with its checks) and repair,
-// each timed against the bare engine doing the same copy on a plain connection in the same iteration
-// (the backup API for backup and restore, VACUUM INTO for repair). Goal: "ratio" within 1.5.
+// each timed against a bare copy in the same iteration: the backup API for backup, a plain copy of the file
+// with fsync for restore, VACUUM INTO for the repair of a sound file and for the repair of a file with one
+// damaged page (the recovery of Debian's sqlite3 shell, ".recover", cannot run there: its library lacks
+// sqlite_dbpage). Goal: "ratio" within 1.5.
 
 #include "benchsupport.h"
 
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quorvik;
@@ -93,6 +96,52 @@ bool rawVacuum(const QString& from, const QString& to)
     return ok;
 }
 
+// A plain copy of the file's bytes, synced to the disk.
+bool plainCopy(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    bool ok = in >= 0 && out >= 0;
+    while (ok) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(8) << 20, 0);
+        if (n == 0)
+            break;
+        ok = n > 0;
+    }
+    ok = ok && ::fsync(out) == 0;
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return ok;
+}
+
+// The benchmark file with one leaf page in the middle of Booking overwritten with garbage.
+QString damagedFile()
+{
+    Files& f = files();
+    const QString damaged = f.dir.filePath(QStringLiteral("damaged.mdb"));
+    if (QFileInfo::exists(damaged))
+        return damaged;
+    QFile::copy(f.pristine, damaged);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(damaged).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QList<int> pages;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Booking' AND pagetype = 'leaf' ORDER BY path",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        pages << sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QFile file(damaged);
+    if (pages.isEmpty() || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(pages.at(pages.size() / 2) - 1) * 4096))
+        qFatal("could not damage the benchmark database");
+    file.write(QByteArray(4096, '\x5a'));
+    return damaged;
+}
+
 void report(benchmark::State& state, double ours, double raw)
 {
     state.counters["ours_s"] = benchmark::Counter(ours, benchmark::Counter::kAvgIterations);
@@ -121,7 +170,7 @@ void Restore(benchmark::State& state)
     double ours = 0, raw = 0;
     for (auto _ : state) {
         const double r = seconds([&] {
-            return rawCopy(f.backups + QStringLiteral("/trelby.mdb"), f.dir.filePath(QStringLiteral("raw.mdb")));
+            return plainCopy(f.backups + QStringLiteral("/trelby.mdb"), f.dir.filePath(QStringLiteral("raw.mdb")));
         });
         const double o = seconds([&] { return restoreDatabaseFile(f.live, f.backups).ok; });
         state.SetIterationTime(o);
@@ -149,10 +198,35 @@ void Repair(benchmark::State& state)
     report(state, ours, raw);
 }
 
+void RepairDamaged(benchmark::State& state)
+{
+    Files& f = files();
+    const QString damaged = damagedFile();
+    double ours = 0, raw = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(f.live);
+        QFile::copy(damaged, f.live);
+        for (const QString& name : QDir(f.program).entryList({QStringLiteral("trelby-damaged-*")}, QDir::Files))
+            QFile::remove(f.program + QLatin1Char('/') + name);
+        state.ResumeTiming();
+        const double r = seconds([&] { return rawVacuum(f.pristine, f.dir.filePath(QStringLiteral("raw.mdb"))); });
+        const double o = seconds([&] {
+            const FileResult result = repairDatabaseFile(f.live);
+            return result.ok && result.damaged;
+        });
+        state.SetIterationTime(o);
+        ours += o;
+        raw += r;
+    }
+    report(state, ours, raw);
+}
+
 } // namespace
 
 BENCHMARK(Backup)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Restore)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Repair)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepairDamaged)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

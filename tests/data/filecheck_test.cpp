@@ -139,5 +139,28 @@ TEST(FileCheck, AWriteGoesThroughWhileTheCheckRunsAndClosingStopsIt)
     EXPECT_EQ(env.messages.count(), 0);
 }
 
+TEST(FileCheck, RunsAtMostOnceADayUnlessTheProgramBeforeDidNotEndCleanly)
+{
+    TestEnv env(false);
+    makeFile(env.databasePath(), false);
+    ASSERT_TRUE(startProgram(env.services));
+    EXPECT_TRUE(env.database.fileCheck().isRunning());
+    ASSERT_TRUE(env.database.fileCheck().waitForResult(60000));
+    endProgram(env.services);
+
+    // Passed a moment ago: the next start does not check again.
+    ASSERT_TRUE(startProgram(env.services));
+    EXPECT_FALSE(env.database.fileCheck().isRunning());
+    endProgram(env.services);
+
+    // After a crash (a lock taken over) it checks at once.
+    env.services.uncleanExit = true;
+    ASSERT_TRUE(startProgram(env.services));
+    EXPECT_TRUE(env.database.fileCheck().isRunning());
+    ASSERT_TRUE(env.database.fileCheck().waitForResult(60000));
+    EXPECT_EQ(env.messages.count(), 0);
+    endProgram(env.services);
+}
+
 } // namespace
 } // namespace quorvik::test
