@@ -1,9 +1,81 @@
 #include "data/amounttext.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstdio>
 
 namespace quorvik {
+
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A plain number: an optional minus sign, digits and at most one decimal sign, the locale's or the
+// period; at least one digit. Given in the file's form, or nothing.
+std::optional<QString> plainFileForm(const QString& text, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    QString result;
+    qsizetype i = 0;
+    if (text.startsWith(QLatin1Char('-'))) {
+        result.append(QLatin1Char('-'));
+        i = 1;
+    }
+    bool digits = false, pointSeen = false;
+    while (i < text.size()) {
+        if (isAsciiDigit(text.at(i))) {
+            digits = true;
+            result.append(text.at(i));
+            ++i;
+        } else if (!pointSeen && !point.isEmpty() && QStringView(text).mid(i).startsWith(point)) {
+            pointSeen = true;
+            result.append(QLatin1Char('.'));
+            i += point.size();
+        } else if (!pointSeen && text.at(i) == QLatin1Char('.')) {
+            pointSeen = true;
+            result.append(QLatin1Char('.'));
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+QString displayAmount(const QString& stored, const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    if (point == QLatin1String(".") || !plainFileForm(stored, QLocale::c()))
+        return stored;
+    QString shown = stored;
+    return shown.replace(QLatin1Char('.'), point);
+}
+
+QString storeAmount(const QString& shown, const QLocale& locale)
+{
+    if (locale.decimalPoint() == QLatin1String("."))
+        return shown;
+    return plainFileForm(shown, locale).value_or(shown);
+}
+
+bool isAmountField(const QString& field)
+{
+    static const QStringList fields{
+        QStringLiteral("Total Charge"), QStringLiteral("Deposit Amount"), QStringLiteral("Balance Due"),
+        QStringLiteral("GS Qty"),       QStringLiteral("GS Total"),       QStringLiteral("Goods Qty"),
+        QStringLiteral("Goods Cost"),   QStringLiteral("Goods Total"),    QStringLiteral("Sub Total"),
+        QStringLiteral("Less Deposit"), QStringLiteral("Tax Rate"),       QStringLiteral("Tax"),
+        QStringLiteral("Charge Total")};
+    return fields.contains(field);
+}
 
 std::optional<double> readAmount(const QString& text, const QLocale& locale)
 {
@@ -11,7 +83,8 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale)
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;
-    const double value = locale.toDouble(trimmed, &ok);
+    const auto plain = plainFileForm(trimmed, locale);
+    const double value = plain ? QLocale::c().toDouble(*plain, &ok) : locale.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -107,7 +180,13 @@ std::optional<Currency> readCurrency(const QString& text, const QLocale& locale)
     if (!number)
         return std::nullopt;
     QString t = text.trimmed();
-    t.remove(locale.groupSeparator());
+    QString point = locale.decimalPoint();
+    if (const auto plain = plainFileForm(t, locale)) {
+        t = *plain;
+        point = QStringLiteral(".");
+    } else {
+        t.remove(locale.groupSeparator());
+    }
     bool negative = false;
     for (const QString& minus : {locale.negativeSign(), QStringLiteral("-")}) {
         if (!negative && !minus.isEmpty() && t.startsWith(minus)) {
@@ -119,7 +198,6 @@ std::optional<Currency> readCurrency(const QString& text, const QLocale& locale)
         if (!negative && !plus.isEmpty() && t.startsWith(plus))
             t.remove(0, plus.size());
     }
-    const QString point = locale.decimalPoint();
     const qsizetype at = t.indexOf(point);
     const QStringView whole = at < 0 ? QStringView(t) : QStringView(t).left(at);
     const QStringView fraction = at < 0 ? QStringView() : QStringView(t).mid(at + point.size());

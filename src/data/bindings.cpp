@@ -1,7 +1,9 @@
 #include "data/bindings.h"
 
+#include "data/amounttext.h"
 #include "data/datacombo.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/datetext.h"
 
 #include <QComboBox>
@@ -14,6 +16,22 @@
 namespace quorvik {
 
 namespace {
+
+// What a box shows of a stored value, and what it stores of a shown one: dates in the short form, amounts
+// with the locale's decimal sign; the file keeps yyyy-MM-dd and the period.
+QString shownValue(const QString& field, const QString& stored)
+{
+    if (isDateField(field))
+        return displayDate(stored);
+    return isAmountField(field) ? displayAmount(stored) : stored;
+}
+
+QString storedValue(const QString& field, const QString& shown)
+{
+    if (isDateField(field))
+        return storeTypedDate(shown);
+    return isAmountField(field) ? storeAmount(shown) : shown;
+}
 
 class Watched : public FieldBinding
 {
@@ -39,7 +57,7 @@ public:
     void show(const QString& stored, bool) override
     {
         auto* label = static_cast<QLabel*>(m_control.data());
-        label->setText(isDateField(m_field) ? displayDate(stored) : stored);
+        label->setText(shownValue(m_field, stored));
     }
     QString read() const override { return {}; }
     bool editable() const override { return false; }
@@ -54,13 +72,9 @@ public:
     }
     void show(const QString& stored, bool) override
     {
-        static_cast<QLineEdit*>(m_control.data())->setText(isDateField(m_field) ? displayDate(stored) : stored);
+        static_cast<QLineEdit*>(m_control.data())->setText(shownValue(m_field, stored));
     }
-    QString read() const override
-    {
-        const QString text = static_cast<QLineEdit*>(m_control.data())->text();
-        return isDateField(m_field) ? storeTypedDate(text) : text;
-    }
+    QString read() const override { return storedValue(m_field, static_cast<QLineEdit*>(m_control.data())->text()); }
 };
 
 class PlainTextBinding final : public Watched
@@ -104,7 +118,7 @@ public:
     void show(const QString& stored, bool hasRow) override
     {
         auto* combo = static_cast<QComboBox*>(m_control.data());
-        QString text = isDateField(m_field) ? displayDate(stored) : stored;
+        QString text = shownValue(m_field, stored);
         if (!hasRow) {
             if (auto* dataCombo = qobject_cast<DataCombo*>(combo))
                 text = dataCombo->initialText();
@@ -126,7 +140,7 @@ public:
         QString text = combo->currentText();
         if (auto* dataCombo = qobject_cast<DataCombo*>(combo))
             text = dataCombo->boundValue();
-        return isDateField(m_field) ? storeTypedDate(text) : text;
+        return storedValue(m_field, text);
     }
 };
 
@@ -164,6 +178,34 @@ private:
     QDate m_shown;
 };
 
+// A date box: shows the stored date; a stored text that is no date shows blank and is kept as stored
+// unless the user gives a date. What it stores is always a date or that kept text.
+class DateBoxBinding final : public Watched
+{
+public:
+    DateBoxBinding(DateBox* box, const QString& field, const bool* filling) : Watched(box, field, filling)
+    {
+        QObject::connect(box, &DateBox::dateChanged, box, [this] { noteChange(); });
+        QObject::connect(box, &QLineEdit::textChanged, box, [this] { noteChange(); });
+    }
+    void show(const QString& stored, bool) override
+    {
+        m_stored = stored;
+        const auto date = storedDate(stored);
+        m_shown = date ? *date : QDate();
+        static_cast<DateBox*>(m_control.data())->setDate(m_shown);
+    }
+    QString read() const override
+    {
+        const QDate date = static_cast<DateBox*>(m_control.data())->currentDate();
+        return date == m_shown ? m_stored : storeDate(date);
+    }
+
+private:
+    QString m_stored;
+    QDate m_shown;
+};
+
 } // namespace
 
 std::unique_ptr<FieldBinding> FieldBinding::make(QWidget* control, const QString& field, const bool* filling)
@@ -172,6 +214,8 @@ std::unique_ptr<FieldBinding> FieldBinding::make(QWidget* control, const QString
         return std::make_unique<LabelBinding>(label, field);
     if (auto* date = qobject_cast<QDateEdit*>(control))
         return std::make_unique<DateBinding>(date, field, filling);
+    if (auto* dateBox = qobject_cast<DateBox*>(control))
+        return std::make_unique<DateBoxBinding>(dateBox, field, filling);
     if (auto* line = qobject_cast<QLineEdit*>(control))
         return std::make_unique<LineEditBinding>(line, field, filling);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(control))

@@ -19,6 +19,15 @@ QString displayDate(const QString& stored, const QLocale& locale = QLocale());
 // Reads a date as the system reads one: the short date form, the stored form, the long form.
 std::optional<QDate> readDate(const QString& text, const QLocale& locale = QLocale());
 
+// The order of the year, month and day in the locale's short form: "Mdy", "dMy", "yMd"; empty when that
+// form does not write all three as numbers.
+QString dateSectionOrder(const QLocale& locale = QLocale());
+
+// Reads a date typed key by key in the locale's short form: one- or two-digit month and day, any of the
+// usual separators or none (eight or six digits), a four- or two-digit year; the stored form too.
+// Nothing when the text is not a real date (2/30/2025, "tomorrow").
+std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale = QLocale());
+
 // What typed text in a box bound to a date field stores: the date when it reads as one, else the text.
 QString storeTypedDate(const QString& typed, const QLocale& locale = QLocale());
 

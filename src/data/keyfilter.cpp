@@ -21,10 +21,15 @@ public:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const int code = characterCode(key->key(), key->text());
-        if (code < 0 || keyPasses(code))
+        if (code < 0)
             return false;
-        if (key->modifiers() & Qt::AltModifier)
+        const auto modifiers = key->modifiers();
+        if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
             return true;
+        if (modifiers & Qt::ControlModifier)
+            return false;
+        if (keyPasses(code, QLocale()))
+            return false;
         m_refused();
         return true;
     }
@@ -34,6 +39,14 @@ private:
 };
 
 } // namespace
+
+bool keyPasses(int characterCode, const QLocale& locale)
+{
+    if (keyPasses(characterCode))
+        return true;
+    const QString point = locale.decimalPoint();
+    return point.size() == 1 && characterCode == point.at(0).unicode();
+}
 
 int characterCode(int qtKey, const QString& text)
 {

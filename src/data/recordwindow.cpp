@@ -1,6 +1,7 @@
 #include "data/recordwindow.h"
 
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "platform/messages.h"
 
 #include <QAbstractButton>
@@ -341,6 +342,9 @@ void RecordSet::save()
         s.keyBox->setFocus(Qt::OtherFocusReason);
         return;
     }
+    // A typed date is taken, or refused with the box back on its last good date and nothing written.
+    if (s.datePicker && !s.datePicker->commit())
+        return;
     if (s.beforeSave && !s.beforeSave())
         return;
     // A write that fails keeps the row pending and the window editing, so nothing typed is lost.

@@ -11,13 +11,13 @@
 
 class QAbstractButton;
 class QAction;
-class QDateEdit;
 class QLabel;
 class QWidget;
 
 namespace quorvik {
 
 class DataSource;
+class DateBox;
 class MessageService;
 
 // A command control of a record window: a push button, a toolbar action, or any other widget that is
@@ -63,7 +63,7 @@ struct RecordSetup
     QWidget* keyBox = nullptr;       // Save refuses it while its text is exactly empty (with emptyKey set)
     QWidget* newFocus = nullptr;     // where New puts the focus; keyBox when not given
     QWidget* editFocus = nullptr;    // where Edit puts the focus; keyBox when not given
-    QDateEdit* datePicker = nullptr; // enabled only while editing; New sets it to today
+    DateBox* datePicker = nullptr;   // enabled only while editing; New sets it to today; Save takes it first
 
     RecordCommand newCommand, editCommand, cancelCommand, saveCommand, deleteCommand;
     // Closes the window. A close button shared by several record sets goes into browseOnly instead and

@@ -4,6 +4,7 @@
 #include "app/windowfactories.h"
 #include "data/amounttext.h"
 #include "data/datacombo.h"
+#include "data/datebox.h"
 #include "data/keyfilter.h"
 #include "data/statecodes.h"
 #include "main/bookings/editorsupport.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,21 +58,10 @@ QPlainTextEdit* notesBox(const char* name, QWidget* parent)
     return box;
 }
 
-// A date picker that Tab leaves, as every other box; the arrow keys move between day, month and year.
-class DatePicker final : public QDateEdit
+DateBox* datePicker(MessageService& messages, const char* name, QWidget* parent)
 {
-public:
-    using QDateEdit::QDateEdit;
-
-protected:
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
-};
-
-QDateEdit* datePicker(const char* name, QWidget* parent)
-{
-    auto* picker = new DatePicker(parent);
+    auto* picker = new DateBox(messages, parent);
     picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
     return picker;
 }
 
@@ -190,7 +179,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     auto* tripGrid = new QGridLayout(trip);
     tripGrid->setVerticalSpacing(3);
     tripGrid->setContentsMargins(6, 4, 6, 4);
-    m_tripDate = datePicker("DTPicker1", trip);
+    m_tripDate = datePicker(services.messages, "DTPicker1", trip);
     auto* type = tableCombo("DBCombo4", trip);
     auto* lake = tableCombo("DBCombo1", trip);
     auto* meetAt = tableCombo("DBCombo2", trip);
@@ -219,7 +208,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     editor::makeTypeable(paidBy);
     paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
                       QStringLiteral("Credit Card")});
-    m_depositDate = datePicker("DTPicker2", payment);
+    m_depositDate = datePicker(services.messages, "DTPicker2", payment);
     auto* remarks = notesBox("Text11", payment);
     struct PayRow
     {
@@ -323,6 +312,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     for (QComboBox* box : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)}) {
         box->installEventFilter(this);
         box->lineEdit()->installEventFilter(this);
+        filterKeys(box, [this, box] { refuseKey(box); });
     }
     m_balance->installEventFilter(this);
 
@@ -367,13 +357,6 @@ QComboBox* BookingEditor::moneyBoxOf(QObject* watched) const
 bool BookingEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (QComboBox* box = moneyBoxOf(watched)) {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const int code = characterCode(key->key(), key->text());
-            if (code < 0 || keyPasses(code))
-                return false;
-            return refuseKey(box);
-        }
         if (event->type() == QEvent::FocusOut && watched == box && !m_busy) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && leavesBox(box))
@@ -430,7 +413,7 @@ void BookingEditor::swallowNextPress()
     m_swallower->arm();
 }
 
-bool BookingEditor::refuseKey(QComboBox* box)
+void BookingEditor::refuseKey(QComboBox* box)
 {
     QScopedValueRollback busy(m_busy, true);
     m_services.messages.warning(this, box == m_totalCharge
@@ -439,7 +422,6 @@ bool BookingEditor::refuseKey(QComboBox* box)
     box->setFocus(Qt::OtherFocusReason);
     paintMoneyBox(box, kYellow);
     box->setEditText(QStringLiteral("0"));
-    return true; // the key is dropped
 }
 
 void BookingEditor::leaveMoneyBox(QComboBox* box, Qt::FocusReason reason)
@@ -491,6 +473,10 @@ void BookingEditor::save()
     // However Save is given (click, access key, Enter), the box being typed into is finished first.
     if (!finishFocusedBox())
         return;
+    // A typed date is taken, or refused with the box back on its last good date.
+    for (DateBox* date : {m_tripDate, m_depositDate})
+        if (!date->commit())
+            return;
     if (m_name->text().isEmpty()) {
         m_services.messages.warning(this, QStringLiteral("Please enter a client name or press Cancel to exit."));
         m_name->setFocus(Qt::OtherFocusReason);

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 
@@ -14,6 +13,7 @@ namespace quorvik {
 
 struct Services;
 class DataCombo;
+class DateBox;
 class PressSwallower;
 
 // frmBooking: adds a row to Booking or changes one. It opens already adding or editing, as its opener
@@ -42,7 +42,7 @@ private:
     void cancel();
     void showHelp();
 
-    bool refuseKey(QComboBox* box);
+    void refuseKey(QComboBox* box);
     void leaveMoneyBox(QComboBox* box, Qt::FocusReason reason);
     void computeBalance(Qt::FocusReason reason);
     void paintMoneyBox(QComboBox* box, const QColor& colour);
@@ -59,8 +59,8 @@ private:
     QComboBox* m_state = nullptr;       // cmbState
     DataCombo* m_totalCharge = nullptr; // DBCombo3
     DataCombo* m_deposit = nullptr;     // DBCombo5
-    QDateEdit* m_tripDate = nullptr;    // DTPicker1
-    QDateEdit* m_depositDate = nullptr; // DTPicker2
+    DateBox* m_tripDate = nullptr;      // DTPicker1
+    DateBox* m_depositDate = nullptr;   // DTPicker2
     QPushButton* m_cancel = nullptr;    // cmdCancel
 
     // Set while a handler of the money boxes or of Balance Due runs: the focus changes it makes itself

@@ -4,13 +4,13 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/datetext.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
 #include "platform/messages.h"
 
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -90,7 +90,7 @@ void CalendarWindow::scheduleBooking()
             return;
         }
         for (const char* name : {"DTPicker1", "DTPicker2"})
-            if (auto* picker = editor->findChild<QDateEdit*>(QLatin1String(name)))
+            if (auto* picker = editor->findChild<DateBox*>(QLatin1String(name)))
                 picker->setDate(day);
     }
     close();

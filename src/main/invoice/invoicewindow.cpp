@@ -4,6 +4,7 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "data/datebox.h"
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
 #include "main/bookings/editorsupport.h"
@@ -39,6 +40,15 @@ const QStringList kQuantities{QStringLiteral("0"), QStringLiteral("1"), QStringL
 const QStringList kTaxRates{QStringLiteral(".01"), QStringLiteral(".02"), QStringLiteral(".03"),
                             QStringLiteral(".04"), QStringLiteral(".05"), QStringLiteral(".06"),
                             QStringLiteral(".07"), QStringLiteral(".08"), QStringLiteral(".09")};
+
+// The tax rates as the boxes show amounts: with the locale's decimal sign.
+QStringList shownTaxRates()
+{
+    QStringList rates;
+    for (const QString& rate : kTaxRates)
+        rates << displayAmount(rate);
+    return rates;
+}
 
 QLabel* caption(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignRight | Qt::AlignVCenter)
 {
@@ -222,12 +232,20 @@ QWidget* InvoiceWindow::buildLetterhead()
     return strip;
 }
 
+// Text7 and Text20 take a typed date once Edit unlocks them; Save refuses a text that is no date.
+DateBox* InvoiceWindow::dateBox(QWidget* parent)
+{
+    auto* box = new DateBox(m_services.messages, parent);
+    box->setCheckedOnLeave(false);
+    return box;
+}
+
 QWidget* InvoiceWindow::buildBillTo()
 {
     auto* frame = new QGroupBox(QStringLiteral("Bill To:"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     for (int i : {1, 2, 3, 4, 5, 6, 19, 20}) {
-        m_text[i] = new QLineEdit(frame);
+        m_text[i] = i == 20 ? dateBox(frame) : new QLineEdit(frame);
         m_text[i]->setObjectName(QStringLiteral("Text%1").arg(i));
     }
     auto* grid = new QGridLayout(frame);
@@ -268,12 +286,12 @@ QWidget* InvoiceWindow::buildInvoiceLines()
     auto* frame = new QGroupBox(QStringLiteral("Invoice:"), this);
     frame->setObjectName(QStringLiteral("Frame2"));
     for (int i : {7, 8, 9, 10, 12, 13, 14, 15, 16, 17, 18}) {
-        m_text[i] = new QLineEdit(frame);
+        m_text[i] = i == 7 ? dateBox(frame) : new QLineEdit(frame);
         m_text[i]->setObjectName(QStringLiteral("Text%1").arg(i));
     }
     m_combo1 = choiceBox("Combo1", kQuantities, frame);
     m_combo2 = choiceBox("Combo2", kQuantities, frame);
-    m_combo3 = choiceBox("Combo3", kTaxRates, frame);
+    m_combo3 = choiceBox("Combo3", shownTaxRates(), frame);
     m_goods = new QPlainTextEdit(frame);
     m_goods->setObjectName(QStringLiteral("Text11"));
     m_goods->setTabChangesFocus(true);
@@ -534,6 +552,16 @@ bool InvoiceWindow::checkAndCompute()
     if (!computeTotals()) {
         warnCannotSave();
         return false;
+    }
+    // A date box holding a text that is no date fails the write: nothing is written.
+    for (int i : {7, 20}) {
+        auto* box = static_cast<DateBox*>(m_text[i]);
+        if (!box->holdsDate()) {
+            warnCannotSave();
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return false;
+        }
     }
     m_savedRow = m_data2->bookmark();
     return true;

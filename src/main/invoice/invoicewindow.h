@@ -16,6 +16,7 @@ class QPushButton;
 namespace quorvik {
 
 struct Services;
+class DateBox;
 class RecordSet;
 
 // frmInvoice: the invoice of one booking, with the service details as its letterhead. Edit, Save and Cancel
@@ -40,6 +41,7 @@ protected:
 
 private:
     QWidget* buildLetterhead();
+    DateBox* dateBox(QWidget* parent);
     QWidget* buildBillTo();
     QWidget* buildInvoiceLines();
     QWidget* buildButtons();

@@ -5,13 +5,13 @@
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/datalist.h"
+#include "data/datebox.h"
 #include "data/flexgrid.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 #include "platform/shell.h"
 
 #include <QDate>
-#include <QDateEdit>
 #include <QLabel>
 
 namespace quorvik {
@@ -190,7 +190,7 @@ void MainWindow::addBooking()
     }
     const QDate today = QDate::currentDate();
     for (const QString& name : {QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2")})
-        if (auto* picker = editor->findChild<QDateEdit*>(name))
+        if (auto* picker = editor->findChild<DateBox*>(name))
             picker->setDate(today);
 }
 

@@ -4,10 +4,10 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/recordwindow.h"
 #include "platform/messages.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -88,9 +88,8 @@ void ReminderEditor::buildLayout()
 {
     auto* dateLabel = new QLabel(QStringLiteral("Date"), this);
     dateLabel->setObjectName(QStringLiteral("lblDate"));
-    m_date = new QDateEdit(this);
+    m_date = new DateBox(m_services.messages, this);
     m_date->setObjectName(QStringLiteral("DTPicker1"));
-    m_date->setCalendarPopup(true);
     m_date->setMinimumWidth(1575 / kTwips);
 
     m_count = new QLabel(this);

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QWidget>
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +12,7 @@ namespace quorvik {
 
 struct Services;
 class DataSource;
+class DateBox;
 class RecordSet;
 
 // frmAddreminder: one reminder at a time over table Reminder, with the record-window commands.
@@ -37,7 +37,7 @@ private:
     DataSource* m_data = nullptr;
     RecordSet* m_records = nullptr;
 
-    QDateEdit* m_date = nullptr;
+    DateBox* m_date = nullptr;
     QLabel* m_count = nullptr;
     QPlainTextEdit* m_text = nullptr;
     QLabel* m_notice = nullptr;

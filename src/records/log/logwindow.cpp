@@ -4,13 +4,13 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/recordwindow.h"
 #include "main/bookings/editorsupport.h"
 #include "platform/messages.h"
 #include "records/recordtoolbar.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,9 +134,8 @@ void LogWindow::buildLayout()
     dateCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_dateLabel = new QLabel(panel);
     m_dateLabel->setObjectName(QStringLiteral("Label3"));
-    m_picker = new QDateEdit(panel);
+    m_picker = new DateBox(m_services.messages, panel);
     m_picker->setObjectName(QStringLiteral("DTPicker1"));
-    m_picker->setCalendarPopup(true);
     m_picker->setFixedSize(px(1575), qMax(px(315), m_picker->sizeHint().height()));
 
     m_page = new QPlainTextEdit(panel);

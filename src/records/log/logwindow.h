@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -11,6 +10,7 @@ namespace quorvik {
 
 struct Services;
 class DataSource;
+class DateBox;
 class RecordSet;
 class RecordToolbar;
 
@@ -37,7 +37,7 @@ private:
     RecordSet* m_records = nullptr;
     RecordToolbar* m_toolbar = nullptr;
     QLineEdit* m_subject = nullptr;   // Text2
-    QDateEdit* m_picker = nullptr;    // DTPicker1
+    DateBox* m_picker = nullptr;      // DTPicker1
     QLabel* m_dateLabel = nullptr;    // Label3
     QPlainTextEdit* m_page = nullptr; // Text1
 };

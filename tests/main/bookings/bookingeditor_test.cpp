@@ -1,6 +1,7 @@
 #include "app/windowfactories.h"
 #include "data/datacombo.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/statecodes.h"
 #include "main/bookings/bookingeditor.h"
 #include "platform/helpdialog.h"
@@ -10,7 +11,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,8 +64,8 @@ protected:
     QWidget* openNew(const QDate& day = QDate(2026, 6, 15))
     {
         openAdding(QStringLiteral("frmBooking"));
-        window->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->setDate(day);
-        window->findChild<QDateEdit*>(QStringLiteral("DTPicker2"))->setDate(day);
+        window->findChild<DateBox*>(QStringLiteral("DTPicker1"))->setDate(day);
+        window->findChild<DateBox*>(QStringLiteral("DTPicker2"))->setDate(day);
         EXPECT_TRUE(activate(window));
         return window;
     }
@@ -168,10 +168,10 @@ TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
         EXPECT_TRUE(labels.contains(QLatin1String(row.label)));
         const QString stored = env.fieldOf(QStringLiteral("Booking"), firstBooking(), QLatin1String(row.field));
         QString shown;
-        if (auto* line = qobject_cast<QLineEdit*>(control))
-            shown = line->text();
-        else if (auto* date = qobject_cast<QDateEdit*>(control))
+        if (auto* date = qobject_cast<DateBox*>(control))
             shown = date->date().toString(Qt::ISODate);
+        else if (auto* line = qobject_cast<QLineEdit*>(control))
+            shown = line->text();
         else if (auto* drop = qobject_cast<QComboBox*>(control))
             shown = drop->currentText();
         else if (auto* text = qobject_cast<QPlainTextEdit*>(control))
@@ -605,7 +605,7 @@ TEST_F(BookingEditorTest, NewBookingStoresEveryBox)
     QTest::keyClick(focused(), Qt::Key_Tab);
     QTest::keyClicks(combo(kDeposit), QStringLiteral("25"));
     QTest::keyClick(focused(), Qt::Key_Tab);
-    get<QDateEdit>(QStringLiteral("DTPicker2"))->setDate(QDate(2026, 5, 20));
+    get<DateBox>(QStringLiteral("DTPicker2"))->setDate(QDate(2026, 5, 20));
     expected.append({QStringLiteral("Total Charge"), QStringLiteral("150.00")});
     expected.append({QStringLiteral("Deposit Amount"), QStringLiteral("25.00")});
     expected.append({QStringLiteral("Balance Due"), QStringLiteral("125.00")});
@@ -693,8 +693,8 @@ TEST_F(BookingEditorTest, EveryOpeningStartsAfresh)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Add a new Booking"));
     EXPECT_EQ(combo(QStringLiteral("cmbState"))->count(), 52);
     EXPECT_EQ(box(kName)->text(), QString());
-    EXPECT_EQ(get<QDateEdit>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 6, 15));
-    EXPECT_EQ(get<QDateEdit>(QStringLiteral("DTPicker2"))->date(), QDate(2026, 6, 15));
+    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 6, 15));
+    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker2"))->date(), QDate(2026, 6, 15));
 }
 
 TEST_F(BookingEditorTest, OpenerHelpersAndAPendingRowLeftAlone)
@@ -703,14 +703,14 @@ TEST_F(BookingEditorTest, OpenerHelpersAndAPendingRowLeftAlone)
     auto* editor = qobject_cast<BookingEditor*>(window);
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->startNew(QDate(2026, 8, 1)));
-    EXPECT_EQ(get<QDateEdit>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
+    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
     box(kName)->setText(QStringLiteral("Typed Before"));
     // Used again while the row is pending: nothing new starts and nothing typed is lost.
     EXPECT_FALSE(editor->startNew(QDate(2026, 9, 1)));
     EXPECT_FALSE(editor->startEdit(firstBooking()));
     EXPECT_EQ(box(kName)->text(), QStringLiteral("Typed Before"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Add a new Booking"));
-    EXPECT_EQ(get<QDateEdit>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
+    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
     window->close();
     unloadClosed();
 

@@ -1,5 +1,6 @@
 #include "app/windowfactories.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/datetext.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
@@ -7,7 +8,6 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -33,9 +33,9 @@ QWidget* makeBookingStandIn(Services& services)
     auto* data = new DataSource(services.database, QStringLiteral("Booking"), window);
     data->setObjectName(QStringLiteral("Data1"));
     data->open();
-    auto* tripDate = new QDateEdit(window);
+    auto* tripDate = new DateBox(services.messages, window);
     tripDate->setObjectName(QStringLiteral("DTPicker1"));
-    auto* depositDate = new QDateEdit(window);
+    auto* depositDate = new DateBox(services.messages, window);
     depositDate->setObjectName(QStringLiteral("DTPicker2"));
     data->bind(tripDate, QStringLiteral("Date"));
     data->bind(depositDate, QStringLiteral("Deposit Received"));
@@ -129,8 +129,8 @@ TEST_P(CalendarBooking, StartsANewBookingOnThePickedDayAndCloses)
     EXPECT_TRUE(editor->isVisible());
     auto* data = editor->findChild<DataSource*>(QStringLiteral("Data1"));
     EXPECT_EQ(data->editMode(), DataSource::EditMode::Adding);
-    EXPECT_EQ(editor->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->date(), day);
-    EXPECT_EQ(editor->findChild<QDateEdit*>(QStringLiteral("DTPicker2"))->date(), day);
+    EXPECT_EQ(editor->findChild<DateBox*>(QStringLiteral("DTPicker1"))->date(), day);
+    EXPECT_EQ(editor->findChild<DateBox*>(QStringLiteral("DTPicker2"))->date(), day);
     EXPECT_EQ(data->value(QStringLiteral("Date")), storeDate(day));
     EXPECT_EQ(data->value(QStringLiteral("Deposit Received")), storeDate(day));
     // Cancel in the editor leaves no row behind.
@@ -150,7 +150,7 @@ TEST(Calendar, BookingEditorWithARowPendingOnlyComesForward)
     QWidget* editor = env.windows.show(kBooking);
     auto* data = editor->findChild<DataSource*>(QStringLiteral("Data1"));
     ASSERT_TRUE(data->addNew());
-    auto* tripDate = editor->findChild<QDateEdit*>(QStringLiteral("DTPicker1"));
+    auto* tripDate = editor->findChild<DateBox*>(QStringLiteral("DTPicker1"));
     tripDate->setDate(QDate(2030, 7, 4));
     c.window->activateWindow();
     c.month->setSelectedDate(QDate(2030, 9, 9));
@@ -195,7 +195,7 @@ TEST(Calendar, ScheduleAReminderEditsANewReminderOnThePickedDay)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     EXPECT_TRUE(editor->records()->isEditing());
-    EXPECT_EQ(editor->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->date(), day);
+    EXPECT_EQ(editor->findChild<DateBox*>(QStringLiteral("DTPicker1"))->date(), day);
     auto* text = editor->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
     EXPECT_EQ(editor->focusWidget(), text);
     EXPECT_FALSE(text->isReadOnly());
@@ -250,7 +250,7 @@ TEST(Calendar, ReminderEditorWithARowPendingOnlyComesForward)
     EXPECT_TRUE(env.messages.last().text.startsWith(QStringLiteral("A Reminder is being added or changed")));
     EXPECT_TRUE(env.messages.last().text.contains(displayDate(storeDate(QDate::currentDate().addDays(30)))));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("half done"));
-    EXPECT_EQ(editor->findChild<QDateEdit*>(QStringLiteral("DTPicker1"))->date(), QDate::currentDate());
+    EXPECT_EQ(editor->findChild<DateBox*>(QStringLiteral("DTPicker1"))->date(), QDate::currentDate());
     EXPECT_TRUE(editor->records()->isEditing());
 }
 

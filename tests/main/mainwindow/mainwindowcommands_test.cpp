@@ -1,5 +1,6 @@
 // The commands on the buttons and lists of the main window's three views.
 
+#include "data/datebox.h"
 #include "mainwindowtesting.h"
 
 #include "data/programfolder.h"
@@ -261,7 +262,7 @@ TEST_P(OpenerTest, HandsOverTheCurrentRowInOrder)
     }
     if (button == QLatin1String("cmdAddbooking")) {
         for (const char* picker : {"DTPicker1", "DTPicker2"})
-            EXPECT_EQ(opened->findChild<QDateEdit*>(QString::fromLatin1(picker))->date(), QDate::currentDate());
+            EXPECT_EQ(opened->findChild<DateBox*>(QString::fromLatin1(picker))->date(), QDate::currentDate());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/datalist.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/flexgrid.h"
 #include "main/mainwindow/mainwindow.h"
 #include "testenv.h"
@@ -13,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -62,7 +62,7 @@ public:
         heading->setObjectName(QStringLiteral("Label1"));
         layout->addWidget(heading);
         for (const char* picker : {"DTPicker1", "DTPicker2"}) {
-            auto* edit = new QDateEdit;
+            auto* edit = new DateBox(services.messages);
             edit->setObjectName(QString::fromLatin1(picker));
             edit->setDate(QDate(2000, 1, 1));
             layout->addWidget(edit);

@@ -1,12 +1,12 @@
 #include "app/windowfactories.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/datetext.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
 #include "testenv.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -56,7 +56,7 @@ struct Editor
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         data = window->findChild<DataSource*>(QStringLiteral("Data1"));
         text = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-        date = window->findChild<QDateEdit*>(QStringLiteral("DTPicker1"));
+        date = window->findChild<DateBox*>(QStringLiteral("DTPicker1"));
         count = window->findChild<QLabel*>(QStringLiteral("Label1"));
         notice = window->findChild<QLabel*>(QStringLiteral("Label4"));
         frame = window->findChild<QGroupBox*>(QStringLiteral("Frame1"));
@@ -76,7 +76,7 @@ struct Editor
     ReminderEditor* window = nullptr;
     DataSource* data = nullptr;
     QPlainTextEdit* text = nullptr;
-    QDateEdit* date = nullptr;
+    DateBox* date = nullptr;
     QLabel* count = nullptr;
     QLabel* notice = nullptr;
     QGroupBox* frame = nullptr;

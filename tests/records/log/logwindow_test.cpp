@@ -3,6 +3,7 @@
 #include "app/windowfactories.h"
 #include "data/datalist.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "data/datetext.h"
 #include "data/recordwindow.h"
 #include "platform/helpdialog.h"
@@ -11,7 +12,6 @@
 #include "records/log/logwindow.h"
 #include "records/log/pagefinder.h"
 
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,7 +61,7 @@ struct Log
         data = window->findChild<DataSource*>(QStringLiteral("Data1"));
         subject = window->findChild<QLineEdit*>(QStringLiteral("Text2"));
         page = window->findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-        picker = window->findChild<QDateEdit*>(QStringLiteral("DTPicker1"));
+        picker = window->findChild<DateBox*>(QStringLiteral("DTPicker1"));
         dateLabel = window->findChild<QLabel*>(QStringLiteral("Label3"));
     }
 
@@ -74,7 +74,7 @@ struct Log
     DataSource* data = nullptr;
     QLineEdit* subject = nullptr;
     QPlainTextEdit* page = nullptr;
-    QDateEdit* picker = nullptr;
+    DateBox* picker = nullptr;
     QLabel* dateLabel = nullptr;
 };
 
