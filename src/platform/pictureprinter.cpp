@@ -23,4 +23,13 @@ bool QtPicturePrinter::print(const QImage& picture, int leftTwips, int topTwips,
     return painter.end();
 }
 
+int QtPicturePrinter::resolution()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return 0;
+    QPrinter printer(info, QPrinter::HighResolution);
+    return printer.resolution();
+}
+
 } // namespace quorvik

@@ -12,12 +12,15 @@ public:
     virtual ~PicturePrinter() = default;
     // False when there is no printer, the page could not be started or the document not ended.
     virtual bool print(const QImage& picture, int leftTwips, int topTwips, int widthTwips, int heightTwips) = 0;
+    // Dots per inch the picture is printed at; 0 when there is no printer.
+    virtual int resolution() = 0;
 };
 
 class QtPicturePrinter final : public PicturePrinter
 {
 public:
     bool print(const QImage& picture, int leftTwips, int topTwips, int widthTwips, int heightTwips) override;
+    int resolution() override;
 };
 
 } // namespace quorvik

@@ -112,8 +112,10 @@ public:
         jobs.append({picture, QRect(left, top, width, height)});
         return true;
     }
+    int resolution() override { return works ? dotsPerInch : 0; }
     QList<Job> jobs;
     bool works = true;
+    int dotsPerInch = 600;
 };
 
 } // namespace quorvik::test

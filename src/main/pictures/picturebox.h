@@ -8,36 +8,73 @@
 
 namespace quorvik {
 
-// A picture's own size in hundredths of a millimetre, from its pixels and its resolution (96 dots per
-// inch when it has none).
+// A picture's own size in hundredths of a millimetre, from its pixels and its resolution in dots per
+// metre (96 dots per inch when it has none).
+QSize pictureSizeHimetric(QSize pixels, int dotsPerMetreX, int dotsPerMetreY);
 QSize pictureSizeHimetric(const QImage& picture);
 
-// Reads a picture file with Qt's image readers. Null for a missing, damaged or unreadable file, and for
-// one too large to hold (over maxPixels pixels), which is refused before it is decoded.
-QImage readPicture(const QString& path, qint64 maxPixels = 60'000'000);
+// A picture file read for showing or printing.
+struct PictureRead
+{
+    enum class Status { Read, Missing, NotPicture, NotRegular, TooLarge, Unreadable };
+
+    Status status = Status::Missing;
+    QImage image;    // decoded at most at the size asked for, in 32-bit RGB; null unless Read
+    QSize pixels;    // the picture's own size in pixels, as the file holds it
+    QSize himetric;  // its own size in hundredths of a millimetre
+    QString reason;  // why it could not be read, for the user (empty for Missing and NotPicture)
+};
+
+// Limits of a picture file: the file's length, the pixels its header may claim, and the pixels of any
+// image decoded from it.
+constexpr qint64 kMaxPictureFileBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxPicturePixels = 500'000'000;
+constexpr qint64 kMaxDecodedPixels = 16'000'000;
+
+// Reads a picture file with Qt's image readers, decoding it no larger than fitIn (pixels in each direction;
+// an invalid size means its own size) and never more than kMaxDecodedPixels. Only a regular file is opened.
+// Reduction happens while decoding where the format allows it (JPEG), so photographs far above the
+// readers' allocation limit are shown. Palette and 1-bit pictures come back converted, so that they
+// scale smoothly.
+PictureRead readPictureFile(const QString& path, QSize fitIn = QSize());
+
+// The decoded image of readPictureFile, or a null image when the file could not be read.
+QImage readPicture(const QString& path);
+
+// How many pictures have been decoded so far in this process.
+int pictureDecodeCount();
 
 // Image1: a picture box. With stretching on the picture is drawn scaled to the box without keeping its
-// proportions; with stretching off the box takes the picture's own size and shows it unscaled.
+// proportions; with stretching off the box takes the picture's own size and shows it unscaled, cut to the
+// box's area.
 class PictureBox final : public QWidget
 {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
 
-    void setPicture(const QImage& picture);
-    void clear() { setPicture(QImage()); }
+    // The image may be a reduced copy of the picture; himetric is the picture's own size.
+    void setPicture(const QImage& picture, QSize himetric);
+    void clear() { setPicture(QImage(), QSize()); }
     const QImage& picture() const { return m_picture; }
+    QSize himetric() const { return m_himetric; }
 
-    // Stretching on sizes the box to boxSize; off sizes it to the picture's own size.
+    // Stretching on sizes the box to boxSize; off sizes it to the picture's own size, no larger than boxSize.
     void setStretch(bool on, QSize boxSize);
     bool stretch() const { return m_stretch; }
+    // The size the whole picture is drawn at; larger than the box when its own size exceeds the box's area.
+    QSize shownSize() const { return m_shown; }
+    // The pixmap drawn on the screen, for tests of its size.
+    const QPixmap& drawn() const { return m_scaled; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QImage m_picture;
-    QPixmap m_scaled; // the picture at the box's current size
+    QSize m_himetric;
+    QSize m_shown;
+    QPixmap m_scaled; // the visible part at the box's current size
     bool m_stretch = true;
 };
 

@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace quorvik {
 
 namespace {
@@ -158,20 +160,56 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
 
 PictureWindow::~PictureWindow() = default;
 
+QSize PictureWindow::screenPixels() const
+{
+    return boxSize() * devicePixelRatioF();
+}
+
+PictureWindow::FileStamp PictureWindow::stampOf(const QString& path)
+{
+    const QFileInfo info(path);
+    FileStamp stamp;
+    stamp.path = path;
+    stamp.exists = info.exists();
+    stamp.size = info.size();
+    stamp.modified = info.lastModified();
+    stamp.changed = info.metadataChangeTime();
+    return stamp;
+}
+
+bool PictureWindow::FileStamp::operator==(const FileStamp& other) const
+{
+    return exists == other.exists && path == other.path && size == other.size && modified == other.modified &&
+           changed == other.changed && fitIn == other.fitIn;
+}
+
 void PictureWindow::loadStoredPicture()
 {
     const QString path = m_path->toPlainText();
     if (path.isEmpty()) {
         m_image->clear();
+        m_loaded = {};
         return;
     }
-    const QImage picture = readPicture(path);
-    m_image->setPicture(picture);
-    if (picture.isNull()) {
-        m_services.messages.plain(this, QStringLiteral("Please select a Picture"));
-    } else if (!m_image->stretch()) {
-        m_image->setStretch(false, boxSize()); // the own size of the file as it is now
+    // The same file, unchanged since it was decoded for this size, is not decoded again.
+    FileStamp stamp = stampOf(path);
+    stamp.fitIn = screenPixels();
+    if (stamp.exists && stamp == m_loaded && !m_image->picture().isNull())
+        return;
+    const PictureRead read = readPictureFile(path, stamp.fitIn);
+    m_image->setPicture(read.image, read.himetric);
+    if (read.status != PictureRead::Status::Read) {
+        m_loaded = {};
+        QStringList lines;
+        if (!read.reason.isEmpty())
+            lines << read.reason;
+        lines << QStringLiteral("Please select a Picture");
+        m_services.messages.plain(this, messageLines(lines));
+        return;
     }
+    m_loaded = stamp;
+    if (!m_image->stretch())
+        m_image->setStretch(false, boxSize()); // the own size of the file as it is now
 }
 
 void PictureWindow::selectPicture()
@@ -186,11 +224,18 @@ void PictureWindow::selectPicture()
     const QString chosen = m_services.files.openFile(this, request);
     if (chosen.isEmpty())
         return;
-    const QImage picture = readPicture(chosen);
-    if (picture.isNull())
-        return; // not a picture: the command ends without a word
-    m_image->setPicture(picture);
-    const QSize own = pictureSizeHimetric(picture);
+    FileStamp stamp = stampOf(chosen);
+    stamp.fitIn = screenPixels();
+    const PictureRead read = readPictureFile(chosen, stamp.fitIn);
+    if (read.status != PictureRead::Status::Read) {
+        // Not a picture: the command ends without a word. A picture that can not be shown is told.
+        if (!read.reason.isEmpty())
+            m_services.messages.plain(this, read.reason);
+        return;
+    }
+    m_image->setPicture(read.image, read.himetric);
+    m_loaded = stamp;
+    const QSize own = read.himetric;
     bool stretch = true;
     if (own.height() < kBoxHeight)
         stretch = false;
@@ -204,8 +249,22 @@ void PictureWindow::selectPicture()
 
 void PictureWindow::printPicture()
 {
-    const bool printed = m_services.printer && !m_image->picture().isNull() &&
-                         m_services.printer->print(m_image->picture(), kPrintLeft, kPrintTop, kBoxWidth, kBoxHeight);
+    const int dotsPerInch = m_services.printer ? m_services.printer->resolution() : 0;
+    QImage picture = m_image->picture();
+    if (!picture.isNull() && dotsPerInch > 0) {
+        // Decoded again at the printed size, when the shown file is still there as it was.
+        const QSize printed(int(std::lround(kBoxWidth * dotsPerInch / 1440.0)),
+                            int(std::lround(kBoxHeight * dotsPerInch / 1440.0)));
+        FileStamp stamp = stampOf(m_path->toPlainText());
+        stamp.fitIn = m_loaded.fitIn;
+        if (stamp.exists && stamp == m_loaded && printed != picture.size()) {
+            const PictureRead read = readPictureFile(stamp.path, printed);
+            if (read.status == PictureRead::Status::Read)
+                picture = read.image;
+        }
+    }
+    const bool printed = dotsPerInch > 0 && !picture.isNull() &&
+                         m_services.printer->print(picture, kPrintLeft, kPrintTop, kBoxWidth, kBoxHeight);
     if (!printed)
         m_services.messages.plain(this, QStringLiteral("There was a problem printing to your printer."));
 }

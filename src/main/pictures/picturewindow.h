@@ -2,6 +2,8 @@
 
 #include "data/datasource.h"
 
+#include <QDateTime>
+#include <QSize>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -29,7 +31,22 @@ public:
     void printPicture();
 
 private:
+    // What was decoded last: the file as it was then and the size it was decoded for.
+    struct FileStamp
+    {
+        QString path;
+        bool exists = false;
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        QSize fitIn;
+        bool operator==(const FileStamp& other) const;
+    };
+    static FileStamp stampOf(const QString& path);
+    QSize screenPixels() const;
+
     Services& m_services;
+    FileStamp m_loaded;
     DataSource* m_data1 = nullptr;
     PictureBox* m_image = nullptr;
     QPlainTextEdit* m_path = nullptr;

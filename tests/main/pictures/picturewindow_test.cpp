@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace quorvik;
 using quorvik::test::TestEnv;
 
@@ -47,6 +49,39 @@ QString writeText(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+// A baseline JPEG of w x h pixels, all of one grey, made without encoding its pixels: every 8 x 8 block is
+// the same two bits (no change of level, end of block), so even 100 megapixels take a few hundred kB.
+QByteArray solidJpeg(int w, int h)
+{
+    QByteArray out;
+    const auto marker = [&out](quint8 code, const QByteArray& body) {
+        out.append(char(0xFF)).append(char(code));
+        const int length = int(body.size()) + 2;
+        out.append(char(length >> 8)).append(char(length & 0xFF));
+        out.append(body);
+    };
+    out.append(char(0xFF)).append(char(0xD8));
+    marker(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    QByteArray frame;
+    frame.append(char(8)).append(char(h >> 8)).append(char(h & 0xFF)).append(char(w >> 8)).append(char(w & 0xFF));
+    frame.append(char(1)).append(char(1)).append(char(0x11)).append(char(0));
+    marker(0xC0, frame);
+    // One code of one bit in each table: level change 0 (DC) and end of block (AC).
+    QByteArray table(16, '\0'); // codes per length, then the symbol
+    table[0] = 1;
+    marker(0xC4, QByteArray(1, char(0x00)) + table + QByteArray(1, '\0'));
+    marker(0xC4, QByteArray(1, char(0x10)) + table + QByteArray(1, '\0'));
+    marker(0xDA, QByteArray::fromHex("010100003F00"));
+    const qint64 blocks = qint64((w + 7) / 8) * ((h + 7) / 8);
+    const qint64 bits = blocks * 2;
+    QByteArray data(int((bits + 7) / 8), '\0');
+    if (bits % 8)
+        data[data.size() - 1] = char(0xFF >> (bits % 8)); // padding with ones
+    out.append(data);
+    out.append(char(0xFF)).append(char(0xD9));
+    return out;
 }
 
 // The pictures window as the main window opens it: loaded, positioned on a booking, then shown.
@@ -346,4 +381,207 @@ TEST_F(PictureWindowTest, ComingBackFromAWindowOutsideTheProgramAsksNoMore)
     v.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
     EXPECT_EQ(env.messages.count(), 1);
+}
+
+TEST(PictureFile, SolidJpegHelperMakesARealPicture)
+{
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(solidJpeg(40, 24), "JPEG"));
+    EXPECT_EQ(image.size(), QSize(40, 24));
+    EXPECT_NEAR(qGray(image.pixel(20, 12)), 128, 2);
+}
+
+// Photographs far above the image readers' allocation limit are shown and printed, reduced while decoded.
+TEST_F(PictureWindowTest, LargePhotographsAreShownAndPrintedAtTheirSize)
+{
+    const QSize photos[] = {QSize(7360, 4912), QSize(12240, 8160)}; // 36 and 100 megapixels
+    for (const QSize own : photos) {
+        const QString file = writeText(files, QStringLiteral("big-%1.jpg").arg(own.width()),
+                                       solidJpeg(own.width(), own.height()));
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
+        Viewer v(env, addBooking(file));
+        EXPECT_EQ(env.messages.count(), 0) << own.width();
+        ASSERT_FALSE(v.box->picture().isNull()) << own.width();
+        EXPECT_EQ(v.box->picture().size(), QSize(480, 360)); // decoded at the size shown
+        // Its own size, not the reduced copy's: about 96 dots per inch, as the file names no resolution.
+        EXPECT_NEAR(v.box->himetric().width(), own.width() * 2540.0 / 96, own.width() * 0.05);
+        EXPECT_NEAR(v.box->himetric().height(), own.height() * 2540.0 / 96, own.height() * 0.05);
+        EXPECT_NEAR(qGray(v.box->picture().pixel(240, 180)), 128, 3);
+
+        // Chosen again: larger than the box both ways, so stretched into it.
+        env.files.expect(file);
+        v.click("cmdSelect");
+        EXPECT_EQ(env.messages.count(), 0);
+        EXPECT_TRUE(v.box->stretch());
+        EXPECT_EQ(v.box->size(), QSize(480, 360));
+
+        // Printed at the printer's resolution: 7200 x 5400 twips at 600 dots per inch.
+        v.click("cmdPrint");
+        ASSERT_EQ(env.printer.jobs.size(), 1);
+        EXPECT_EQ(env.printer.jobs[0].picture.size(), QSize(3000, 2250));
+        EXPECT_EQ(env.printer.jobs[0].twips, QRect(80, 80, 7200, 5400));
+        env.printer.jobs.clear();
+        v.close();
+        EXPECT_EQ(storedPath(), file);
+    }
+}
+
+TEST(PictureFile, DecodedWithinTheBoundWhateverItsSize)
+{
+    QTemporaryDir dir;
+    const QString file = writeText(dir, QStringLiteral("huge.jpg"), solidJpeg(12240, 8160));
+    const PictureRead whole = readPictureFile(file);
+    ASSERT_EQ(whole.status, PictureRead::Status::Read);
+    EXPECT_EQ(whole.pixels, QSize(12240, 8160));
+    EXPECT_LE(qint64(whole.image.width()) * whole.image.height(), kMaxDecodedPixels);
+    EXPECT_NEAR(double(whole.image.width()) / whole.image.height(), 12240.0 / 8160.0, 0.01);
+    EXPECT_EQ(readPictureFile(file, QSize(100, 50)).image.size(), QSize(100, 50));
+}
+
+// 1-bit and palette pictures are converted before they are reduced: a fine pattern becomes an even grey,
+// not black and white noise.
+TEST_F(PictureWindowTest, OneBitPicturesReduceToAnEvenTone)
+{
+    QImage pattern(1600, 1200, QImage::Format_Mono);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x)
+            pattern.setPixel(x, y, (x + y) & 1);
+    QImage palette = pattern.convertToFormat(QImage::Format_Indexed8);
+    const QString cases[] = {QStringLiteral("mono.png"), QStringLiteral("mono.bmp"), QStringLiteral("palette.png")};
+    Viewer v(env, addBooking(QString()));
+    for (const QString& name : cases) {
+        const QString file = files.filePath(name);
+        ASSERT_TRUE((name.startsWith(QLatin1String("palette")) ? palette : pattern).save(file));
+        env.files.expect(file);
+        v.click("cmdSelect");
+        ASSERT_EQ(v.path->toPlainText(), file);
+        const QImage shown = v.box->grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(480, 360));
+        int darkest = 255, lightest = 0;
+        for (int y = 100; y < 260; ++y)
+            for (int x = 100; x < 380; ++x) {
+                darkest = qMin(darkest, qGray(shown.pixel(x, y)));
+                lightest = qMax(lightest, qGray(shown.pixel(x, y)));
+            }
+        EXPECT_LE(lightest - darkest, 24) << name.toStdString();
+        EXPECT_NEAR((lightest + darkest) / 2, 128, 24) << name.toStdString();
+    }
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// Activation reads the file again only when it changed: same path, length and time of change.
+TEST_F(PictureWindowTest, UnchangedFileIsNotDecodedAgainAtActivation)
+{
+    const QString file = writePicture(files, QStringLiteral("walleye.png"), 300, 200);
+    Viewer v(env, addBooking(file));
+    ASSERT_FALSE(v.box->picture().isNull());
+    auto* other = new QWidget;
+    env.windows.add(QStringLiteral("frmOther"), other);
+    const auto comeBack = [&] {
+        other->show();
+        other->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(other));
+        v.window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(v.window));
+    };
+    const int before = pictureDecodeCount();
+    comeBack();
+    comeBack();
+    EXPECT_EQ(pictureDecodeCount(), before);
+    EXPECT_EQ(v.box->picture().size(), QSize(300, 200));
+
+    QTest::qWait(20); // a new time of change, whatever the file system's clock resolution
+    writePicture(files, QStringLiteral("walleye.png"), 320, 200, kDotsPerMetre96, Qt::yellow);
+    comeBack();
+    EXPECT_EQ(pictureDecodeCount(), before + 1);
+    EXPECT_EQ(v.box->picture().size(), QSize(320, 200));
+    EXPECT_EQ(QColor(v.box->picture().pixel(5, 5)), QColor(Qt::yellow));
+    comeBack();
+    EXPECT_EQ(pictureDecodeCount(), before + 1);
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// A stored path naming a FIFO or a device: the window opens at once, says why, and reads nothing from it.
+TEST_F(PictureWindowTest, PipeOrDeviceAsThePictureIsToldNotRead)
+{
+    const QString fifo = files.filePath(QStringLiteral("photo.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cases[] = {fifo, QStringLiteral("/dev/zero")};
+    for (const QString& stored : cases) {
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
+        env.messages.expectOk();
+        const int before = pictureDecodeCount();
+        Viewer v(env, addBooking(stored));
+        ASSERT_EQ(env.messages.count(), 1) << stored.toStdString();
+        EXPECT_TRUE(env.messages.last().text.contains(stored)) << env.messages.last().text.toStdString();
+        EXPECT_TRUE(env.messages.last().text.contains(QStringLiteral("not a picture file")));
+        EXPECT_TRUE(env.messages.last().text.endsWith(QStringLiteral("Please select a Picture")));
+        EXPECT_TRUE(v.box->picture().isNull());
+        EXPECT_EQ(pictureDecodeCount(), before);
+
+        // Chosen with "Select a Picture": told too, and the stored path stays.
+        env.messages.expectOk();
+        env.files.expect(stored);
+        v.click("cmdSelect");
+        ASSERT_EQ(env.messages.count(), 2);
+        EXPECT_TRUE(env.messages.last().text.contains(QStringLiteral("not a picture file")));
+        EXPECT_EQ(v.path->toPlainText(), stored);
+        v.close();
+        EXPECT_EQ(storedPath(), stored);
+        env.messages.clear();
+    }
+}
+
+// A picture whose header claims more than can be held is told, not silently dropped.
+TEST_F(PictureWindowTest, PictureTooLargeToHoldIsTold)
+{
+    QByteArray bmp;
+    QDataStream out(&bmp, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("BM", 2);
+    out << quint32(54 + 16) << quint32(0) << quint32(54);
+    out << quint32(40) << qint32(10000) << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0)
+        << qint32(3780) << qint32(3780) << quint32(0) << quint32(0);
+    bmp.append(16, '\0');
+    const QString file = writeText(files, QStringLiteral("scan.bmp"), bmp);
+    env.messages.expectOk();
+    Viewer v(env, addBooking(file));
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().text,
+              QStringLiteral("The picture \"%1\" is too large to be shown: 10000 x 10000 pixels.\n"
+                             "Please select a Picture")
+                  .arg(file));
+    EXPECT_TRUE(v.box->picture().isNull());
+}
+
+// A small picture replaced on disk by a large one claiming 10 dots per inch: shown at its own size, which is
+// enormous, yet only the box's area is decoded and drawn.
+TEST_F(PictureWindowTest, TinyResolutionDoesNotDriveAHugePixmap)
+{
+    Viewer v(env, addBooking(QString()));
+    const QString file = writePicture(files, QStringLiteral("bass.png"), 200, 150);
+    env.files.expect(file);
+    v.click("cmdSelect");
+    ASSERT_FALSE(v.box->stretch());
+
+    QTest::qWait(20);
+    writePicture(files, QStringLiteral("bass.png"), 4000, 3000, 394); // 10 dots per inch
+    auto* other = new QWidget;
+    env.windows.add(QStringLiteral("frmOther"), other);
+    other->show();
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    v.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
+
+    EXPECT_EQ(env.messages.count(), 0);
+    EXPECT_FALSE(v.box->stretch());
+    EXPECT_GT(v.box->shownSize().width(), 30000); // its own size at 10 dots per inch
+    EXPECT_LE(v.box->picture().width(), 480);
+    EXPECT_LE(v.box->picture().height(), 360);
+    EXPECT_EQ(v.box->size(), QSize(480, 360));
+    const QImage drawn = v.box->grab().toImage();
+    EXPECT_EQ(drawn.size(), QSize(480, 360));
+    ASSERT_FALSE(v.box->drawn().isNull());
+    EXPECT_EQ(v.box->drawn().size(), QSize(480, 360));
 }
