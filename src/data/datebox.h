@@ -50,6 +50,10 @@ public:
     void showCalendar();
     QCalendarWidget* calendar() const;
 
+    // Wide enough for every date of the short form and the arrow.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 Q_SIGNALS:
     void dateChanged(const QDate& date);
 
