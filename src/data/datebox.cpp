@@ -216,7 +216,7 @@ void DateBox::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     if (!m_checkedOnLeave || m_telling || isReadOnly() || reason == Qt::ActiveWindowFocusReason ||
-        reason == Qt::PopupFocusReason)
+        reason == Qt::PopupFocusReason || (m_wayOut && QApplication::focusWidget() == m_wayOut))
         return;
     // A text that is no date is refused here and the focus comes back; a mouse press that took the
     // focus away goes no further.

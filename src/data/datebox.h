@@ -43,6 +43,8 @@ public:
 
     // Whether leaving the box reads what was typed (on by default). Off, the window checks on Save.
     void setCheckedOnLeave(bool checked) { m_checkedOnLeave = checked; }
+    // The window's way out (its Cancel): the focus going there reads nothing, as Cancel drops the typing.
+    void setWayOut(QWidget* control) { m_wayOut = control; }
 
     // The refusal shown for a typed text.
     static QString refusalText(const QString& typed);
@@ -73,6 +75,7 @@ private:
     bool m_checkedOnLeave = true;
     bool m_telling = false;
     QAction* m_arrow = nullptr;
+    QPointer<QWidget> m_wayOut;
     QPointer<QFrame> m_popup;
     QCalendarWidget* m_calendar = nullptr;
 };

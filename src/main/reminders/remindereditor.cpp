@@ -126,6 +126,7 @@ void ReminderEditor::buildLayout()
     m_delete = button(this, "cmdDelete", QStringLiteral("&Delete"));
     m_close = button(this, "cmdClose", QStringLiteral("&Close"));
     m_undo->setEnabled(false);
+    m_date->setWayOut(m_undo);
     m_save->setEnabled(false);
 
     m_frame = new QGroupBox(QStringLiteral("Select a Reminder"), this);
