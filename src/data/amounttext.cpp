@@ -73,7 +73,7 @@ bool isAmountField(const QString& field)
         QStringLiteral("GS Qty"),       QStringLiteral("GS Total"),       QStringLiteral("Goods Qty"),
         QStringLiteral("Goods Cost"),   QStringLiteral("Goods Total"),    QStringLiteral("Sub Total"),
         QStringLiteral("Less Deposit"), QStringLiteral("Tax Rate"),       QStringLiteral("Tax"),
-        QStringLiteral("Charge Total")};
+        QStringLiteral("Charge Total"), QStringLiteral("Trip Rates"),     QStringLiteral("Deposits")};
     return fields.contains(field);
 }
 

@@ -20,7 +20,8 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale = QL
 QString displayAmount(const QString& stored, const QLocale& locale = QLocale());
 QString storeAmount(const QString& shown, const QLocale& locale = QLocale());
 
-// The fields of `Booking` that hold amounts, quantities and the tax rate.
+// The fields that hold amounts: those of `Booking` (quantities and the tax rate too) and the reference
+// lists of trip rates and deposits.
 bool isAmountField(const QString& field);
 
 // The amount written with the pattern "###0.00": a minus sign when negative, at least one digit before

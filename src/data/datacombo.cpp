@@ -1,5 +1,6 @@
 #include "data/datacombo.h"
 
+#include "data/amounttext.h"
 #include "data/datasource.h"
 
 #include <QLineEdit>
@@ -50,7 +51,12 @@ void DataCombo::refill()
     clear();
     m_boundValues.clear();
     if (m_source && m_source->isOpen()) {
-        addItems(m_source->columnValues(m_listField));
+        QStringList items = m_source->columnValues(m_listField);
+        // Amounts offered as the boxes show them, with the locale's decimal sign.
+        if (isAmountField(m_listField))
+            for (QString& item : items)
+                item = displayAmount(item);
+        addItems(items);
         if (!m_boundColumn.isEmpty() && m_boundColumn != m_listField)
             m_boundValues = m_source->columnValues(m_boundColumn);
     }

@@ -12,8 +12,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quorvik {
 
@@ -213,7 +216,7 @@ void DateBox::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     const Qt::FocusReason reason = event->reason();
     if (!m_checkedOnLeave || m_telling || isReadOnly() || reason == Qt::ActiveWindowFocusReason ||
-        reason == Qt::PopupFocusReason)
+        reason == Qt::PopupFocusReason || (m_wayOut && QApplication::focusWidget() == m_wayOut))
         return;
     // A text that is no date is refused here and the focus comes back; a mouse press that took the
     // focus away goes no further.
@@ -233,6 +236,23 @@ void DateBox::updateArrow()
     // Locked, the box shows its date without the arrow.
     m_arrow->setVisible(!isReadOnly());
     m_arrow->setEnabled(isEnabled() && !isReadOnly());
+}
+
+QSize DateBox::minimumSizeHint() const
+{
+    QSize size = QLineEdit::minimumSizeHint();
+    // The widest day and month numbers; the arrow and the frame beside them.
+    const QString widest = QLocale().toString(QDate(2028, 12, 28), shortDateFormat());
+    const int arrow = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 8;
+    size.setWidth(std::max(size.width(), fontMetrics().horizontalAdvance(widest) + arrow + 14));
+    return size;
+}
+
+QSize DateBox::sizeHint() const
+{
+    QSize size = QLineEdit::sizeHint();
+    size.setWidth(std::max(size.width(), minimumSizeHint().width()));
+    return size;
 }
 
 QCalendarWidget* DateBox::calendar() const

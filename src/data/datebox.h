@@ -43,12 +43,18 @@ public:
 
     // Whether leaving the box reads what was typed (on by default). Off, the window checks on Save.
     void setCheckedOnLeave(bool checked) { m_checkedOnLeave = checked; }
+    // The window's way out (its Cancel): the focus going there reads nothing, as Cancel drops the typing.
+    void setWayOut(QWidget* control) { m_wayOut = control; }
 
     // The refusal shown for a typed text.
     static QString refusalText(const QString& typed);
 
     void showCalendar();
     QCalendarWidget* calendar() const;
+
+    // Wide enough for every date of the short form and the arrow.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void dateChanged(const QDate& date);
@@ -69,6 +75,7 @@ private:
     bool m_checkedOnLeave = true;
     bool m_telling = false;
     QAction* m_arrow = nullptr;
+    QPointer<QWidget> m_wayOut;
     QPointer<QFrame> m_popup;
     QCalendarWidget* m_calendar = nullptr;
 };

@@ -237,6 +237,8 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     auto* help = button("cmdHelp", QStringLiteral("&Help"), this);
     auto* cancelButton = button("cmdCancel", QStringLiteral("&Cancel"), this);
     m_cancel = cancelButton;
+    m_tripDate->setWayOut(cancelButton);
+    m_depositDate->setWayOut(cancelButton);
     auto* ok = button("cmdOK", QStringLiteral("&Save"), this);
 
     auto* buttons = new QHBoxLayout;

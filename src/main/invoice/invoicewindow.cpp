@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvik {
@@ -312,7 +313,7 @@ QWidget* InvoiceWindow::buildInvoiceLines()
         face.setColor(QPalette::Base, face.color(QPalette::Button));
         m_text[i]->setPalette(face);
     }
-    m_text[7]->setFixedWidth(88);
+    m_text[7]->setFixedWidth(std::max(88, m_text[7]->minimumSizeHint().width()));
 
     // The instruction and the editing notice at the left.
     auto* instruction = new QLabel(QStringLiteral("To complete the invoice: Press the \"Edit\" button and make any "

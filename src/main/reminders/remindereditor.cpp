@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorvik {
 
 namespace {
@@ -90,7 +92,7 @@ void ReminderEditor::buildLayout()
     dateLabel->setObjectName(QStringLiteral("lblDate"));
     m_date = new DateBox(m_services.messages, this);
     m_date->setObjectName(QStringLiteral("DTPicker1"));
-    m_date->setMinimumWidth(1575 / kTwips);
+    m_date->setMinimumWidth(std::max(1575 / kTwips, m_date->minimumSizeHint().width()));
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Label1"));
@@ -124,6 +126,7 @@ void ReminderEditor::buildLayout()
     m_delete = button(this, "cmdDelete", QStringLiteral("&Delete"));
     m_close = button(this, "cmdClose", QStringLiteral("&Close"));
     m_undo->setEnabled(false);
+    m_date->setWayOut(m_undo);
     m_save->setEnabled(false);
 
     m_frame = new QGroupBox(QStringLiteral("Select a Reminder"), this);

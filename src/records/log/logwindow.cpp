@@ -136,7 +136,8 @@ void LogWindow::buildLayout()
     m_dateLabel->setObjectName(QStringLiteral("Label3"));
     m_picker = new DateBox(m_services.messages, panel);
     m_picker->setObjectName(QStringLiteral("DTPicker1"));
-    m_picker->setFixedSize(px(1575), qMax(px(315), m_picker->sizeHint().height()));
+    m_picker->setFixedSize(qMax(px(1575), m_picker->minimumSizeHint().width()),
+                           qMax(px(315), m_picker->sizeHint().height()));
 
     m_page = new QPlainTextEdit(panel);
     m_page->setObjectName(QStringLiteral("Text1"));

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -350,6 +352,53 @@ TEST(DateBox, SaveTakesTheTypedDateAndALockedBoxTakesNoTyping)
     QTest::qWait(300);
     EXPECT_EQ(env.fieldOf(o.table, o.rowid, o.field), QStringLiteral("2027-07-04"));
     EXPECT_FALSE(o.box->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// A text that is no date, left by a mouse click: the click on Save is told and goes no further; the click
+// on Cancel, the way out, drops the typing without a word.
+TEST(DateBox, ClickedSaveIsStoppedAndCancelLeavesWithoutAWord)
+{
+    LocaleScope locale{QLocale(QStringLiteral("en_US"))};
+    TestEnv env;
+    Opened o = openBooking(env, "DTPicker1", "Date");
+    const QMap<QString, QString> before = rowOf(env, o.table, o.rowid);
+    QPointer<QWidget> window = o.window;
+    o.box->setFocus(Qt::TabFocusReason);
+    o.box->selectAll();
+    QTest::keyClicks(o.box, QStringLiteral("2/30/2025"));
+    env.messages.expectOk();
+    o.save();
+    processDeletes();
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().text, DateBox::refusalText(QStringLiteral("2/30/2025")));
+    ASSERT_FALSE(window.isNull()); // Save did not run
+    EXPECT_EQ(QApplication::focusWidget(), o.box);
+    EXPECT_EQ(rowOf(env, o.table, o.rowid), before);
+
+    QTest::keyClicks(o.box, QStringLiteral("tomorrow"));
+    o.cancel();
+    processDeletes();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(rowOf(env, o.table, o.rowid), before);
+}
+
+// The money boxes offer the reference lists' amounts as they show amounts: with the locale's sign.
+TEST(DateBox, MoneyListsShowTheLocaleSign)
+{
+    LocaleScope locale{QLocale(QStringLiteral("de_DE"))};
+    TestEnv env;
+    Opened o = openBooking(env, "DTPicker1", "Date");
+    auto* total = o.window->findChild<QComboBox*>(QStringLiteral("DBCombo3"));
+    ASSERT_GT(total->count(), 0);
+    EXPECT_EQ(total->itemText(0), QStringLiteral("150,00"));
+    EXPECT_EQ(total->currentText(), QStringLiteral("250,00"));
+    o.cancel();
+    processDeletes();
 }
 
 } // namespace
