@@ -6,6 +6,7 @@
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -77,7 +78,8 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
     setup.afterDelete = [this] { refreshList(); };
     m_records = new RecordSet(services.messages, std::move(setup), this);
 
-    resize(6720 / kTwips, 3270 / kTwips);
+    m_date->setMinimumWidth(qMax(m_date->minimumWidth(), m_date->sizeHint().width()));
+    resizeForFont(this, QSize(6720 / kTwips, 3270 / kTwips));
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
