@@ -94,20 +94,31 @@ void fitWindowToContents(QWidget* window)
     QLayout* layout = window->layout();
     if (!layout)
         return;
-    // Wrapped texts need more height as they get narrower: grow by what the most cut one lacks, until
-    // every one has its lines (a few rounds at most).
-    for (int round = 0; round < 8; ++round) {
+    // Wrapped texts need more height as they get narrower: grow by what the most cut one lacks while that
+    // helps (a few rounds at most); extra height that goes elsewhere is given back.
+    const auto lacking = [window, layout] {
         layout->invalidate();
         layout->activate();
-        int lacking = 0;
+        int most = 0;
         for (const QLabel* label : window->findChildren<QLabel*>()) {
-            if (!label->wordWrap() || !label->isVisibleTo(window) || label->text().isEmpty())
+            if (!label->wordWrap() || !label->isVisibleTo(window) || label->text().isEmpty() || label->width() <= 0)
                 continue;
-            lacking = qMax(lacking, label->heightForWidth(label->width()) - label->height());
+            most = qMax(most, label->heightForWidth(label->width()) - label->height());
         }
-        if (lacking <= 0)
+        return most;
+    };
+    int lack = lacking();
+    for (int round = 0; round < 4 && lack > 0; ++round) {
+        const int before = window->height();
+        window->resize(window->width(), before + lack);
+        const int now = lacking();
+        if (now >= lack) {
+            window->resize(window->width(), before);
+            layout->invalidate();
+            layout->activate();
             return;
-        window->resize(window->width(), window->height() + lacking);
+        }
+        lack = now;
     }
 }
 
