@@ -124,11 +124,13 @@ QList<Cut> cutControls(QWidget* window, const QStringList& moneyBoxes)
             if (!button->icon().isNull())
                 need += button->iconSize().width() + 4;
             check(button, text, need, room.width());
-        } else if (auto* box = qobject_cast<QAbstractButton*>(w); box && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
+        } else if (auto* box = qobject_cast<QAbstractButton*>(w);
+                   box && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
             QStyleOptionButton option;
             option.initFrom(box);
             option.text = box->text();
-            const auto element = qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
+            const auto element =
+                qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
             const QRect room = box->style()->subElementRect(element, &option, box);
             const QString text = withoutMnemonic(box->text());
             check(box, text, fm.horizontalAdvance(text), room.width());
@@ -174,12 +176,12 @@ protected:
                                 "\"Charge Total\" = '%7', \"Less Deposit\" = '%7', Structure = 'Submerged Trees', "
                                 "\"Lake Area\" = 'Upper River', \"Wind Direction\" = 'Northwest', "
                                 "Weight = '13 lbs.', Length = '24 inches', Weather = 'Partly Cloudy'")
-                    .arg(longest.arg(QStringLiteral("Lakes Fished"), QStringLiteral("Lake")),
-                         longest.arg(QStringLiteral("Marinas"), QStringLiteral("Ramps")),
-                         longest.arg(QStringLiteral("Trip Type"), QStringLiteral("\"Trip Type\"")),
-                         longest.arg(QStringLiteral("Species"), QStringLiteral("Fish")),
-                         longest.arg(QStringLiteral("Lures"), QStringLiteral("Bait")),
-                         longest.arg(QStringLiteral("Lure Color"), QStringLiteral("Color")), kMoney));
+                     .arg(longest.arg(QStringLiteral("Lakes Fished"), QStringLiteral("Lake")),
+                          longest.arg(QStringLiteral("Marinas"), QStringLiteral("Ramps")),
+                          longest.arg(QStringLiteral("Trip Type"), QStringLiteral("\"Trip Type\"")),
+                          longest.arg(QStringLiteral("Species"), QStringLiteral("Fish")),
+                          longest.arg(QStringLiteral("Lures"), QStringLiteral("Bait")),
+                          longest.arg(QStringLiteral("Lure Color"), QStringLiteral("Color")), kMoney));
         registerWindows(env.services);
     }
     void TearDown() override { QApplication::setFont(m_font); }
@@ -202,6 +204,9 @@ TEST_P(WindowSizes, NoControlIsNarrowerThanItsText)
                           << "\" in " << cut.have << " px, needs " << cut.need;
     };
     checkNow("");
+    // Fitting never makes a window larger than a common screen (in proportion to the font).
+    EXPECT_LE(window->width(), int(1024 * c.fontScale)) << c;
+    EXPECT_LE(window->height(), int(768 * c.fontScale)) << c;
     // Every page of every tab, and the main window's three views.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         for (int page = 0; page < tabs->count(); ++page) {
@@ -216,7 +221,8 @@ TEST_P(WindowSizes, NoControlIsNarrowerThanItsText)
         }
     }
     // The invoice in its editing state shows its notice.
-    if (auto* edit = window->findChild<QPushButton*>(QStringLiteral("cmdEdit")); edit && c.window.name == std::string("frmInvoice")) {
+    if (auto* edit = window->findChild<QPushButton*>(QStringLiteral("cmdEdit"));
+        edit && c.window.name == std::string("frmInvoice")) {
         QTest::mouseClick(edit, Qt::LeftButton);
         checkNow(", editing");
         QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("cmdCancel")), Qt::LeftButton);

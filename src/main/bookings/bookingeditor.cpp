@@ -320,8 +320,8 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     m_data1->open();
 
     // Every entry of the lists shows whole, and the money boxes twelve digits and cents.
-    for (QComboBox* combo : {static_cast<QComboBox*>(type), static_cast<QComboBox*>(lake),
-                             static_cast<QComboBox*>(meetAt), paidBy})
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(type), static_cast<QComboBox*>(lake), static_cast<QComboBox*>(meetAt), paidBy})
         fitComboToEntries(combo);
     for (QComboBox* combo : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)})
         fitComboToEntries(combo, {widestAmount()});

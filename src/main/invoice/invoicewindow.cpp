@@ -18,12 +18,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
-#include <QLocale>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
