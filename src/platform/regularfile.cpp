@@ -21,8 +21,8 @@ RegularFile openRegularFile(const QString& path, qint64 maxBytes)
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
-        result.status = (err == ENOENT || err == ENOTDIR) ? RegularFile::Status::Missing
-                                                          : RegularFile::Status::Unreadable;
+        result.status =
+            (err == ENOENT || err == ENOTDIR) ? RegularFile::Status::Missing : RegularFile::Status::Unreadable;
         result.error = QString::fromLocal8Bit(std::strerror(err));
         return result;
     }

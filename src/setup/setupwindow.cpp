@@ -8,6 +8,7 @@
 #include "data/statecodes.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 #include "setup/referencelist.h"
 
 #include <QCloseEvent>
@@ -226,7 +227,7 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
         list->attach(services.messages, this, m_notice, browseOnly);
     }
 
-    resize(pixels(7065), pixels(7155));
+    resizeForFont(this, QSize(pixels(7065), pixels(7155)));
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }

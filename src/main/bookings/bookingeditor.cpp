@@ -10,6 +10,7 @@
 #include "main/bookings/editorsupport.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -169,7 +170,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
         clientGrid->addWidget(label, row, 0);
         clientGrid->addWidget(clientRows[row].second, row, 1);
     }
-    m_state->setFixedWidth(70);
+    m_state->setFixedWidth(comboWidth(m_state, QStringList(stateCodes()) << QStringLiteral("WW")));
     clientGrid->setAlignment(m_state, Qt::AlignLeft);
     clientGrid->setRowStretch(clientRows.size() - 1, 1);
 
@@ -308,6 +309,14 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     for (const auto& [control, field] : bound)
         m_data1->bind(control, field);
     m_data1->open();
+
+    // Every entry of the lists shows whole, and the money boxes twelve digits and cents.
+    for (QComboBox* combo :
+         {static_cast<QComboBox*>(type), static_cast<QComboBox*>(lake), static_cast<QComboBox*>(meetAt), paidBy})
+        fitComboToEntries(combo);
+    for (QComboBox* combo : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)})
+        fitComboToEntries(combo, {widestAmount()});
+    fitTextBox(m_balance, widestAmount());
 
     // The money boxes and Balance Due. Keys reach an editable combo box itself when it has the focus and
     // its line edit when sent there directly; both are watched.

@@ -4,6 +4,7 @@
 #include "app/windowregistry.h"
 #include "data/datasource.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -18,7 +19,7 @@ namespace quorvik::editor {
 
 void placeCentred(QWidget* window, int widthTwips, int heightTwips)
 {
-    window->resize(px(widthTwips), px(heightTwips));
+    resizeForFont(window, QSize(px(widthTwips), px(heightTwips)));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), window->size());
         frame.moveCenter(screen->availableGeometry().center());

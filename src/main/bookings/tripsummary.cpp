@@ -6,6 +6,7 @@
 #include "data/fixedlists.h"
 #include "main/bookings/editorsupport.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -133,8 +134,7 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
             }
             combo->setObjectName(QLatin1String(pairs[i].name));
             combo->setMaxVisibleItems(13);
-            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-            combo->setMinimumContentsLength(8);
+            fitComboToEntries(combo);
             auto* label = new QLabel(QLatin1String(pairs[i].label), this);
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             label->setBuddy(combo);

@@ -5,6 +5,7 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datebox.h"
+#include "data/datetext.h"
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
 #include "main/bookings/editorsupport.h"
@@ -12,15 +13,18 @@
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 #include "platform/shell.h"
+#include "platform/textfit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -264,8 +268,9 @@ QWidget* InvoiceWindow::buildBillTo()
     grid->addWidget(m_text[5], 3, 3);
     grid->addWidget(caption(QStringLiteral("Zip Code:"), frame), 3, 4);
     grid->addWidget(m_text[6], 3, 5);
-    m_text[5]->setFixedWidth(40);
-    m_text[6]->setFixedWidth(70);
+    fitTextBox(m_text[4], QString(12, QLatin1Char('n')));
+    fitTextBox(m_text[5], QStringLiteral("WW"), true);
+    fitTextBox(m_text[6], QStringLiteral("00000-0000"), true);
     grid->setColumnStretch(1, 1);
 
     grid->setColumnMinimumWidth(6, 12);
@@ -273,6 +278,7 @@ QWidget* InvoiceWindow::buildBillTo()
     grid->addWidget(m_text[20], 0, 8);
     grid->addWidget(caption(QStringLiteral("Paid By:"), frame), 1, 7);
     grid->addWidget(m_text[19], 1, 8);
+    fitTextBox(m_text[20], QLocale().toString(QDate(2088, 12, 28), shortDateFormat()));
     auto* note = new QLabel(QStringLiteral("To edit the \"Bill To\" information you will have to exit this form and "
                                            "click on the \"Edit this Booking\" button."),
                             frame);
@@ -299,14 +305,13 @@ QWidget* InvoiceWindow::buildInvoiceLines()
     m_goods->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_goods->setFixedHeight(44);
 
-    for (int i : {9, 10, 12, 13, 14, 15, 16, 17, 18}) {
+    // The amount boxes show twelve digits and cents in the window's font; the total's bold font is set below.
+    for (int i : {9, 10, 12, 13, 14, 15, 16, 17, 18})
         m_text[i]->setAlignment(Qt::AlignRight);
-        m_text[i]->setFixedWidth(88);
-    }
     m_combo3->lineEdit()->setAlignment(Qt::AlignRight);
-    m_combo3->setFixedWidth(88);
+    m_combo3->setFixedWidth(comboWidth(m_combo3, QStringList(kTaxRates) << QStringLiteral("0.000")));
     for (QComboBox* quantity : {m_combo1, m_combo2})
-        quantity->setFixedWidth(64);
+        quantity->setFixedWidth(comboWidth(quantity, QStringList(kQuantities) << QStringLiteral("000")));
     // The computed totals stand on the button face.
     for (int i : {10, 13, 14, 18, 15, 16}) {
         QPalette face = m_text[i]->palette();
@@ -314,6 +319,7 @@ QWidget* InvoiceWindow::buildInvoiceLines()
         m_text[i]->setPalette(face);
     }
     m_text[7]->setFixedWidth(std::max(88, m_text[7]->minimumSizeHint().width()));
+    fitTextBox(m_text[8], QString(24, QLatin1Char('n'))); // room for a lake's name
 
     // The instruction and the editing notice at the left.
     auto* instruction = new QLabel(QStringLiteral("To complete the invoice: Press the \"Edit\" button and make any "
@@ -343,7 +349,7 @@ QWidget* InvoiceWindow::buildInvoiceLines()
     auto* leftBox = new QWidget(frame);
     leftBox->setLayout(left);
     left->setContentsMargins(0, 0, 0, 0);
-    leftBox->setFixedWidth(118);
+    leftBox->setFixedWidth(leftBox->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 20);
 
     // Four columns: Quantity, Description, Cost and Total (with the "$" before it).
     auto* grid = new QGridLayout;
@@ -395,6 +401,8 @@ QWidget* InvoiceWindow::buildInvoiceLines()
     bold.setBold(true);
     total->setFont(bold);
     m_text[16]->setFont(bold);
+    for (int i : {9, 10, 12, 13, 14, 15, 16, 17, 18})
+        fitTextBox(m_text[i], widestAmount(), true);
     grid->addWidget(total, 7, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("$"), frame), 7, 3);
     grid->addWidget(m_text[16], 7, 4);

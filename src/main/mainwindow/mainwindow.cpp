@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
+#include "platform/textfit.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -559,6 +560,8 @@ QWidget* MainWindow::buildCustomerTab()
         QLabel* shown = value(f.value, f.field);
         if (f.value == 104)
             setColor(shown, QPalette::WindowText, kBalanceRed);
+        if (f.value == 104 || f.value == 106)
+            fitLabel(shown, widestAmount());
         addPair(payment, payRow++, 0, caption(f.caption, f.text), shown);
     }
     right->addLayout(payment);

@@ -19,10 +19,10 @@ struct PictureRead
     enum class Status { Read, Missing, NotPicture, NotRegular, TooLarge, Unreadable };
 
     Status status = Status::Missing;
-    QImage image;    // decoded at most at the size asked for, in 32-bit RGB; null unless Read
-    QSize pixels;    // the picture's own size in pixels, as the file holds it
-    QSize himetric;  // its own size in hundredths of a millimetre
-    QString reason;  // why it could not be read, for the user (empty for Missing and NotPicture)
+    QImage image;   // decoded at most at the size asked for, in 32-bit RGB; null unless Read
+    QSize pixels;   // the picture's own size in pixels, as the file holds it
+    QSize himetric; // its own size in hundredths of a millimetre
+    QString reason; // why it could not be read, for the user (empty for Missing and NotPicture)
 };
 
 // Limits of a picture file: the file's length, the pixels its header may claim, and the pixels of any

@@ -7,6 +7,7 @@
 #include "data/datebox.h"
 #include "data/recordwindow.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -79,7 +80,8 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
     setup.afterDelete = [this] { refreshList(); };
     m_records = new RecordSet(services.messages, std::move(setup), this);
 
-    resize(6720 / kTwips, 3270 / kTwips);
+    m_date->setMinimumWidth(qMax(m_date->minimumWidth(), m_date->sizeHint().width()));
+    resizeForFont(this, QSize(6720 / kTwips, 3270 / kTwips));
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 }

@@ -396,8 +396,8 @@ TEST_F(PictureWindowTest, LargePhotographsAreShownAndPrintedAtTheirSize)
 {
     const QSize photos[] = {QSize(7360, 4912), QSize(12240, 8160)}; // 36 and 100 megapixels
     for (const QSize own : photos) {
-        const QString file = writeText(files, QStringLiteral("big-%1.jpg").arg(own.width()),
-                                       solidJpeg(own.width(), own.height()));
+        const QString file =
+            writeText(files, QStringLiteral("big-%1.jpg").arg(own.width()), solidJpeg(own.width(), own.height()));
         env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
         Viewer v(env, addBooking(file));
         EXPECT_EQ(env.messages.count(), 0) << own.width();
