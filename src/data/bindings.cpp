@@ -54,7 +54,9 @@ public:
     }
     void show(const QString& stored, bool) override
     {
-        static_cast<QLineEdit*>(m_control.data())->setText(isDateField(m_field) ? displayDate(stored) : stored);
+        auto* edit = static_cast<QLineEdit*>(m_control.data());
+        edit->setText(isDateField(m_field) ? displayDate(stored) : stored);
+        edit->home(false); // a long text shows its start
     }
     QString read() const override
     {
@@ -115,6 +117,8 @@ public:
             if (combo->currentIndex() != index)
                 combo->setCurrentIndex(index);
             combo->setEditText(text);
+            if (QLineEdit* edit = combo->lineEdit())
+                edit->home(false);
         } else {
             const int index = combo->findText(text);
             combo->setCurrentIndex(index);
