@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("refused the change: no room for this change")},
                       WriteFailure{"FullDisk", Cause::FullDisk, QStringLiteral("The disk is full.")},
                       WriteFailure{"LockedByAnotherProgram", Cause::LockedByAnotherProgram,
-                                   QStringLiteral("Another program is writing to the database file")}),
+                                   QStringLiteral("Another program is using the database file")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlainWords, FailuresOfTheDataSourceNameWhatAndWhy)
