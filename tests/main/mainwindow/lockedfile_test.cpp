@@ -108,6 +108,7 @@ TEST(LockedFile, OneActionWaitsOnceForAllItsDataSources)
 struct LockedCommand
 {
     const char* name;
+    const char* from; // the window whose button runs the command
     const char* button;
     const char* window; // the window the command opens
     int messages;       // the windows that tell about the table they could not read, each once
@@ -130,7 +131,9 @@ TEST_P(LockedFileCommand, AnswersAfterOneWaitAndLeavesNoWindowOpen)
     registerWindows(env.services);
     QWidget* main = env.windows.show(QStringLiteral("frmMain"));
     ASSERT_NE(main, nullptr);
-    auto* button = main->findChild<QPushButton*>(QString::fromLatin1(c.button));
+    QWidget* from = env.windows.show(QString::fromLatin1(c.from));
+    ASSERT_NE(from, nullptr);
+    auto* button = from->findChild<QPushButton*>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr);
     QCoreApplication::processEvents();
 
@@ -151,13 +154,14 @@ TEST_P(LockedFileCommand, AnswersAfterOneWaitAndLeavesNoWindowOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, LockedFileCommand,
-    ::testing::Values(LockedCommand{"EditBooking", "cmdEditbooking", "frmBooking", 1},
-                      LockedCommand{"AddTripResults", "cmdAddtrip", "frmAddtrip", 1},
-                      LockedCommand{"NewBooking", "cmdAddbooking", "frmBooking", 1},
-                      LockedCommand{"EditContact", "cmdContedit", "frmAddcontact", 1},
-                      LockedCommand{"AddContact", "cmdContadd", "frmAddcontact", 1},
-                      LockedCommand{"ViewPictures", "cmdPictures", "frmPicture", 1},
-                      LockedCommand{"ShowInvoice", "cmdInvoice", "frmInvoice", 2}),
+    ::testing::Values(LockedCommand{"EditBooking", "frmMain", "cmdEditbooking", "frmBooking", 1},
+                      LockedCommand{"AddTripResults", "frmMain", "cmdAddtrip", "frmAddtrip", 1},
+                      LockedCommand{"NewBooking", "frmMain", "cmdAddbooking", "frmBooking", 1},
+                      LockedCommand{"EditContact", "frmMain", "cmdContedit", "frmAddcontact", 1},
+                      LockedCommand{"AddContact", "frmMain", "cmdContadd", "frmAddcontact", 1},
+                      LockedCommand{"ViewPictures", "frmMain", "cmdPictures", "frmPicture", 1},
+                      LockedCommand{"ShowInvoice", "frmMain", "cmdInvoice", "frmInvoice", 2},
+                      LockedCommand{"CalendarBooking", "frmCalendar", "cmdBooking", "frmBooking", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
