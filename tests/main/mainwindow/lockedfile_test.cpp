@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -149,6 +150,21 @@ TEST_P(LockedFileCommand, AnswersAfterOneWaitAndLeavesNoWindowOpen)
     QWidget* opened = env.windows.find(QString::fromLatin1(c.window));
     EXPECT_TRUE(opened == nullptr || !opened->isVisible()) << c.window << " stays open";
     EXPECT_TRUE(main->isVisible());
+    // Coming back to the main window while the file is still locked: its counts stay as they were.
+    const QStringList counts = {QStringLiteral("Label29"), QStringLiteral("Label30"), QStringLiteral("Label28")};
+    QStringList before;
+    for (const QString& label : counts)
+        if (auto* l = main->findChild<QLabel*>(label))
+            before << l->text();
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(main, &activate);
+    QStringList after;
+    for (const QString& label : counts)
+        if (auto* l = main->findChild<QLabel*>(label))
+            after << l->text();
+    EXPECT_EQ(after, before);
+    for (const QString& text : after)
+        EXPECT_FALSE(text.startsWith(QLatin1Char('-'))) << text.toStdString();
     lock.release();
 }
 
