@@ -27,8 +27,9 @@ void PrintTo(const BoxCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const QString kLong = QStringLiteral("Opening day with Tom and Mary \u2013 crappie on minnows near the bridge, then walleye "
-                                     "on the north flats until dark, %1");
+const QString kLong =
+    QStringLiteral("Opening day with Tom and Mary \u2013 crappie on minnows near the bridge, then walleye "
+                   "on the north flats until dark, %1");
 
 class OneLineBox : public ::testing::TestWithParam<BoxCase>
 {
@@ -58,7 +59,8 @@ TEST_P(OneLineBox, ShowsTheStartOfALongText)
         EXPECT_TRUE(box->text().startsWith(QStringLiteral("Opening day"))) << when;
         EXPECT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width()) << "a text wider than its box";
         EXPECT_EQ(box->cursorPosition(), 0) << when;
-        EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 12) << when << ": the box is scrolled to the end of its text";
+        EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 12)
+            << when << ": the box is scrolled to the end of its text";
     };
     expectStart("opened");
 

@@ -88,7 +88,8 @@ void CalendarWindow::scheduleBooking()
             // An editor that could not start its booking does not stay with values that are not one.
             const QString why = data->lastError();
             editor->close();
-            m_services.messages.warning(this, messageLines({QStringLiteral("A new Booking could not be started."), why}));
+            m_services.messages.warning(this,
+                                        messageLines({QStringLiteral("A new Booking could not be started."), why}));
             return;
         }
         for (const char* name : {"DTPicker1", "DTPicker2"})

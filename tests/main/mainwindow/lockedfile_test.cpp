@@ -102,7 +102,8 @@ TEST(LockedFile, OneActionWaitsOnceForAllItsDataSources)
     expectOneWait(measure([&] { EXPECT_FALSE(sources.front()->open()); }));
     lock.release();
     QCoreApplication::processEvents();
-    const Wait free = measure([&] { EXPECT_TRUE(sources.front()->open()) << sources.front()->lastError().toStdString(); });
+    const Wait free =
+        measure([&] { EXPECT_TRUE(sources.front()->open()) << sources.front()->lastError().toStdString(); });
     EXPECT_EQ(free.lockWaits, 0);
 }
 
@@ -168,16 +169,16 @@ TEST_P(LockedFileCommand, AnswersAfterOneWaitAndLeavesNoWindowOpen)
     lock.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, LockedFileCommand,
-    ::testing::Values(LockedCommand{"EditBooking", "frmMain", "cmdEditbooking", "frmBooking", 1},
-                      LockedCommand{"AddTripResults", "frmMain", "cmdAddtrip", "frmAddtrip", 1},
-                      LockedCommand{"NewBooking", "frmMain", "cmdAddbooking", "frmBooking", 1},
-                      LockedCommand{"EditContact", "frmMain", "cmdContedit", "frmAddcontact", 1},
-                      LockedCommand{"AddContact", "frmMain", "cmdContadd", "frmAddcontact", 1},
-                      LockedCommand{"ViewPictures", "frmMain", "cmdPictures", "frmPicture", 1},
-                      LockedCommand{"ShowInvoice", "frmMain", "cmdInvoice", "frmInvoice", 2},
-                      LockedCommand{"CalendarBooking", "frmCalendar", "cmdBooking", "frmBooking", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, LockedFileCommand,
+                         ::testing::Values(LockedCommand{"EditBooking", "frmMain", "cmdEditbooking", "frmBooking", 1},
+                                           LockedCommand{"AddTripResults", "frmMain", "cmdAddtrip", "frmAddtrip", 1},
+                                           LockedCommand{"NewBooking", "frmMain", "cmdAddbooking", "frmBooking", 1},
+                                           LockedCommand{"EditContact", "frmMain", "cmdContedit", "frmAddcontact", 1},
+                                           LockedCommand{"AddContact", "frmMain", "cmdContadd", "frmAddcontact", 1},
+                                           LockedCommand{"ViewPictures", "frmMain", "cmdPictures", "frmPicture", 1},
+                                           LockedCommand{"ShowInvoice", "frmMain", "cmdInvoice", "frmInvoice", 2},
+                                           LockedCommand{"CalendarBooking", "frmCalendar", "cmdBooking", "frmBooking",
+                                                         1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

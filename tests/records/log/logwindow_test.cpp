@@ -710,14 +710,13 @@ TEST_P(PageFinderKeys, MoveTheHighlightOnlyAndEnterPicks)
     processDeletes();
     EXPECT_TRUE(alive.isNull());
     EXPECT_EQ(l.current(), QStringLiteral("%1").arg(GetParam().expectedLine == 43
-                                                         ? QStringLiteral("walleye at dawn")
-                                                         : QStringLiteral("p%1").arg(GetParam().expectedLine + 1)));
+                                                        ? QStringLiteral("walleye at dawn")
+                                                        : QStringLiteral("p%1").arg(GetParam().expectedLine + 1)));
     EXPECT_EQ(env.messages.count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PageFinderKeys,
-                         ::testing::Values(FinderKey{"Down", Qt::Key_Down, {}, 11},
-                                           FinderKey{"Up", Qt::Key_Up, {}, 9},
+                         ::testing::Values(FinderKey{"Down", Qt::Key_Down, {}, 11}, FinderKey{"Up", Qt::Key_Up, {}, 9},
                                            FinderKey{"Home", Qt::Key_Home, {}, 0},
                                            FinderKey{"End", Qt::Key_End, {}, 59},
                                            FinderKey{"Letter", 0, QStringLiteral("w"), 43}),
