@@ -807,9 +807,12 @@ TEST_P(PageFinderAlignment, ALongLastSubjectKeepsTheListsLineForLine)
         }
     };
     expectSideBySide("top");
-    // To the bottom by keyboard, in either list.
+    // To the bottom by keyboard, in either list; the finder stays open.
+    QPointer<PageFinder> alive(f.window);
     dates->setFocus();
     QTest::keyClick(dates, Qt::Key_End);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
     expectSideBySide("bottom by End in the dates");
     for (DataList* list : {subjects, dates}) {
         // The last page is shown whole in both lists.
@@ -820,6 +823,8 @@ TEST_P(PageFinderAlignment, ALongLastSubjectKeepsTheListsLineForLine)
     subjects->setFocus();
     QTest::keyClick(subjects, Qt::Key_Home);
     QTest::keyClick(subjects, Qt::Key_End);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
     expectSideBySide("bottom by End in the subjects");
     subjects->verticalScrollBar()->setValue(subjects->verticalScrollBar()->maximum() / 2);
     expectSideBySide("middle");
