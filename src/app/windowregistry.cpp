@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "data/datasource.h"
+#include "platform/buttonkeys.h"
 
 #include <QApplication>
 
@@ -48,6 +49,7 @@ QWidget* WindowRegistry::find(const QString& name) const
 void WindowRegistry::add(const QString& name, QWidget* window)
 {
     m_windows.removeIf([](const auto& entry) { return entry.second.isNull(); });
+    installButtonKeys(); // every window of the program
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     window->installEventFilter(new UnloadWatcher(window));
     if (window->objectName().isEmpty())

@@ -72,7 +72,9 @@ public:
     }
     void show(const QString& stored, bool) override
     {
-        static_cast<QLineEdit*>(m_control.data())->setText(shownValue(m_field, stored));
+        auto* edit = static_cast<QLineEdit*>(m_control.data());
+        edit->setText(shownValue(m_field, stored));
+        edit->home(false); // a long text shows its start
     }
     QString read() const override { return storedValue(m_field, static_cast<QLineEdit*>(m_control.data())->text()); }
 };
@@ -129,6 +131,8 @@ public:
             if (combo->currentIndex() != index)
                 combo->setCurrentIndex(index);
             combo->setEditText(text);
+            if (QLineEdit* edit = combo->lineEdit())
+                edit->home(false);
         } else {
             const int index = combo->findText(text);
             combo->setCurrentIndex(index);

@@ -3,6 +3,10 @@
 #include "data/filecheck.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +16,8 @@
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace quorvik {
 
@@ -152,6 +158,79 @@ std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
     return problem;
 }
 
+// The time one user action may wait for another program's lock, shared by every statement of the program's
+// connection. Spent by waits on the window's thread; renewed once control is back in the event loop in which it
+// was spent, so a message box shown in the middle of the action does not renew it.
+class LockBudget final
+{
+public:
+    static LockBudget& instance()
+    {
+        static LockBudget budget;
+        return budget;
+    }
+
+    // SQLite's busy handler: non-zero to wait and try again, 0 to give up.
+    static int onBusy(void*, int attempts)
+    {
+        return instance().wait(attempts);
+    }
+
+    Database::LockWaits counts() const
+    {
+        return {m_waits.loadRelaxed(), m_waitedMs.loadRelaxed()};
+    }
+
+private:
+    static constexpr int kStepMs = 25;
+
+    int wait(int attempts)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        const bool windowThread = app && QThread::currentThread() == app->thread();
+        qint64 left = Database::kLockWaitMs - (windowThread ? m_spentMs : qint64(attempts) * kStepMs);
+        if (windowThread)
+            renewLater();
+        if (left <= 0)
+            return 0;
+        QElapsedTimer slept;
+        slept.start();
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, kStepMs)));
+        const qint64 ms = std::max<qint64>(1, slept.elapsed());
+        if (windowThread)
+            m_spentMs += ms;
+        m_waits.fetchAndAddRelaxed(1);
+        m_waitedMs.fetchAndAddRelaxed(ms);
+        return 1;
+    }
+
+    void renewLater()
+    {
+        if (m_renewing)
+            return;
+        m_renewing = true;
+        m_level = QThread::currentThread()->loopLevel();
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] { renew(); });
+    }
+
+    void renew()
+    {
+        // Still inside a message box or another nested loop of the same action: look again later.
+        if (QThread::currentThread()->loopLevel() > m_level) {
+            QTimer::singleShot(100, QCoreApplication::instance(), [this] { renew(); });
+            return;
+        }
+        m_spentMs = 0;
+        m_renewing = false;
+    }
+
+    qint64 m_spentMs = 0;
+    bool m_renewing = false;
+    int m_level = 0;
+    QAtomicInt m_waits;
+    QAtomicInteger<qint64> m_waitedMs;
+};
+
 } // namespace
 
 const QList<Database::SchemaObject>& Database::programSchema()
@@ -184,6 +263,11 @@ const QList<Database::SchemaObject>& Database::programSchema()
         return list;
     }();
     return objects;
+}
+
+Database::LockWaits Database::lockWaits()
+{
+    return LockBudget::instance().counts();
 }
 
 Database::Database() : m_name(QStringLiteral("quorvik-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
@@ -371,6 +455,9 @@ bool Database::open(const QString& path, QString* error)
         return false;
     }
     m_path = path;
+    // In place of the driver's timeout per statement: one wait for the whole user action.
+    if (sqlite3* raw = handle())
+        sqlite3_busy_handler(raw, &LockBudget::onBusy, nullptr);
     return true;
 }
 

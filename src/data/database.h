@@ -80,6 +80,18 @@ public:
     // Makes the delivered database (tables, service details, starter rows) at path, which must not exist.
     static bool createDelivered(const QString& path, QString* error);
 
+    // Another program's lock on the file: one user action waits for it at most this long in all, however many
+    // statements meet it; the steps after that fail at once with SQLITE_BUSY. The time renews when the program
+    // is back in the event loop that started the action.
+    static constexpr int kLockWaitMs = 3000;
+    struct LockWaits
+    {
+        int waits = 0;       // sleeps while the file was locked
+        qint64 waitedMs = 0; // their total length
+    };
+    // Every wait of the program's connections so far.
+    static LockWaits lockWaits();
+
     // Quotes a table or field name for SQL.
     static QString quoted(const QString& identifier);
 

@@ -30,6 +30,12 @@ bool DataSource::fail(const QString& message)
     return false;
 }
 
+bool DataSource::failNotOpen()
+{
+    // A source whose opening failed tells why, not only that it is closed.
+    return fail(m_openError.isEmpty() ? failure::notOpen() : m_openError);
+}
+
 bool DataSource::failSql(const QSqlError& error)
 {
     return fail(failure::fromSql(error, m_db.handle()));
@@ -59,12 +65,16 @@ void DataSource::dropPending()
 bool DataSource::open()
 {
     m_error.clear();
+    m_openError.clear();
     if (!m_db.isOpen())
         return fail(failure::notOpen());
     QSqlQuery q(m_db.connection());
     if (!q.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')")
-                    .arg(QString(m_table).replace(QLatin1Char('\''), QStringLiteral("''")))))
-        return failSql(q.lastError());
+                    .arg(QString(m_table).replace(QLatin1Char('\''), QStringLiteral("''"))))) {
+        failSql(q.lastError());
+        m_openError = m_error;
+        return false;
+    }
     m_fields.clear();
     while (q.next())
         m_fields << q.value(0).toString();
@@ -240,7 +250,7 @@ bool DataSource::writeChangedBoxes()
 bool DataSource::moveFirst()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (!leaveRow())
         return false;
     bool found = false;
@@ -254,7 +264,7 @@ bool DataSource::moveFirst()
 bool DataSource::moveLast()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (!leaveRow())
         return false;
     bool found = false;
@@ -268,7 +278,7 @@ bool DataSource::moveLast()
 bool DataSource::moveNext()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (m_eof)
         return fail(m_bof ? failure::emptyTable() : failure::noCurrentRow());
     if (!leaveRow())
@@ -289,7 +299,7 @@ bool DataSource::moveNext()
 bool DataSource::movePrevious()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (m_bof)
         return fail(m_eof ? failure::emptyTable() : failure::noCurrentRow());
     if (!leaveRow())
@@ -327,7 +337,7 @@ bool DataSource::rowExists(Bookmark rowid)
 bool DataSource::setBookmark(Bookmark bookmark)
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (bookmark <= 0)
         return fail(failure::rowDeleted());
     if (!rowExists(bookmark) || !leaveRow())
@@ -379,7 +389,7 @@ int DataSource::recordCount() const
 bool DataSource::addNew()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (!leaveRow())
         return false;
     m_beforePending = {m_rowid, m_bof, m_eof, m_deleted};
@@ -392,7 +402,7 @@ bool DataSource::addNew()
 bool DataSource::edit()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (isPending())
         dropPending();
     if (!hasCurrentRow())
@@ -446,7 +456,7 @@ void DataSource::changedFields(QStringList* fields, QStringList* values) const
 bool DataSource::update()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (!isPending())
         return fail(failure::nothingPending());
     QStringList fields;
@@ -520,7 +530,7 @@ bool DataSource::update()
 bool DataSource::cancelUpdate()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (!isPending())
         return fail(failure::nothingPending());
     dropPending();
@@ -543,7 +553,7 @@ bool DataSource::cancelUpdate()
 bool DataSource::deleteRow()
 {
     if (!m_open)
-        return fail(failure::notOpen());
+        return failNotOpen();
     if (isPending())
         return fail(failure::rowPending());
     if (!hasCurrentRow())

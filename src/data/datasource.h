@@ -102,6 +102,7 @@ Q_SIGNALS:
 
 private:
     bool fail(const QString& message);
+    bool failNotOpen();
     bool loadRow(Bookmark rowid);
     bool seek(bool forward, Bookmark from, bool* found);
     bool readRow(QSqlQuery& query, Bookmark rowid, bool* found);
@@ -152,6 +153,7 @@ private:
     QList<QPointer<RowLinesModel>> m_models;
     bool m_filling = false;
     QString m_error;
+    QString m_openError; // why the last open() failed
 };
 
 // Runs the unload rule on every data source of a window. Each window calls it while its controls still live.

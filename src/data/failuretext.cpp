@@ -16,8 +16,8 @@ QString fromCode(int code, const QString& engineText)
         return QStringLiteral("The disk is full. Make room on it and try again.");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return QStringLiteral("Another program is writing to the database file and keeps it locked. "
-                              "Try again in a moment.");
+        return QStringLiteral("Another program is using the database file and keeps it locked. "
+                              "Try again when that program is done with it.");
     case SQLITE_IOERR:
         return QStringLiteral("The disk that holds the database file could not be read or written.");
     case SQLITE_CORRUPT:

@@ -1,6 +1,8 @@
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace quorvik {
 
@@ -29,14 +31,25 @@ MsgAnswer QtMessageService::show(QWidget* parent, MsgIcon icon, const QString& t
         box.setIcon(QMessageBox::Critical);
         break;
     }
+    // The window the box stood over is active again when it closes, also where the window manager did not
+    // give the box the focus.
+    QPointer<QWidget> owner = parent ? parent->window() : nullptr;
+    const auto giveBack = [&owner, &box] {
+        QWidget* active = QApplication::activeWindow();
+        if (owner && owner->isVisible() && (!active || active == &box))
+            owner->activateWindow();
+    };
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No); // Esc and the close box answer No
-        return box.exec() == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+        const bool yes = box.exec() == QMessageBox::Yes;
+        giveBack();
+        return yes ? MsgAnswer::Yes : MsgAnswer::No;
     }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+    giveBack();
     return MsgAnswer::Ok;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/reportpreview.h"
 
 #include "data/programfolder.h"
+#include "platform/buttonkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/reportpageview.h"
@@ -109,12 +110,21 @@ void ReportPreview::build()
     m_view = new ReportPageView(*m_document, this);
     m_view->setObjectName(QStringLiteral("preview"));
 
+    installButtonKeys(); // Enter on a focused button
+    QList<QWidget*> tabOrder;
     auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto slot) {
         QAction* action = toolbar->addAction(text);
         action->setObjectName(QString::fromLatin1(name));
+        // The button shows the text with its access key (Alt and the underlined letter) and takes Tab.
+        action->setIconText(text);
         if (!keys.isEmpty())
             action->setShortcut(keys);
         connect(action, &QAction::triggered, this, slot);
+        if (QWidget* button = toolbar->widgetForAction(action)) {
+            button->setObjectName(QString::fromLatin1(name).replace(QStringLiteral("action"), QStringLiteral("cmd")));
+            button->setFocusPolicy(Qt::TabFocus);
+            tabOrder << button;
+        }
         return action;
     };
     m_print = add("actionPrint", QStringLiteral("&Print..."), QKeySequence::Print, &ReportPreview::print);
@@ -138,6 +148,7 @@ void ReportPreview::build()
     toolbar->addWidget(m_pageNumber);
     toolbar->addWidget(m_pageTotal);
     toolbar->addSeparator();
+    tabOrder << m_pageNumber;
     add("actionClose", QStringLiteral("&Close"), QKeySequence(Qt::Key_Escape), &QWidget::close);
     connect(m_pageNumber, &QSpinBox::valueChanged, this, [this](int page) {
         if (m_view->currentPage() != page - 1)
@@ -171,6 +182,10 @@ void ReportPreview::build()
     layout->addWidget(statusRow);
     const bool landscape = m_document->pageLayout().orientation() == QPageLayout::Landscape;
     resize(landscape ? QSize(1000, 760) : QSize(820, 900));
+    // Tab goes along the toolbar, then to the pages and to Cancel.
+    tabOrder << m_view << m_cancel;
+    for (int i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
     m_view->setFocus();
 }
 

@@ -274,14 +274,14 @@ TEST_P(FailedWrite, AtUnloadAsksToTryAgainAndNoLeavesTheFileUnchanged)
     EXPECT_EQ(field(env, 1, "Remarks"), QStringLiteral("remarks 1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, FailedWrite,
-    ::testing::Values(WriteFailure{"RefusingTrigger", Cause::RefusingTrigger,
-                                   QStringLiteral("refused the change: no room for this change")},
-                      WriteFailure{"FullDisk", Cause::FullDisk, QStringLiteral("The disk is full.")},
-                      WriteFailure{"LockedByAnotherProgram", Cause::LockedByAnotherProgram,
-                                   QStringLiteral("Another program is writing to the database file")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, FailedWrite,
+                         ::testing::Values(WriteFailure{"RefusingTrigger", Cause::RefusingTrigger,
+                                                        QStringLiteral("refused the change: no room for this change")},
+                                           WriteFailure{"FullDisk", Cause::FullDisk,
+                                                        QStringLiteral("The disk is full.")},
+                                           WriteFailure{"LockedByAnotherProgram", Cause::LockedByAnotherProgram,
+                                                        QStringLiteral("Another program is using the database file")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlainWords, FailuresOfTheDataSourceNameWhatAndWhy)
 {

@@ -262,6 +262,7 @@ TEST(ServiceDetails, EditEmptyNameRefusedThenSaveWritesEveryBoxWithoutMessage)
     EXPECT_FALSE(name->hasSelectedText());
 
     name->clear();
+    s.get<QLineEdit>(QStringLiteral("Text3"))->end(false); // a shown row's box starts at the start of its text
     QTest::keyClicks(s.get<QLineEdit>(QStringLiteral("Text3")), QStringLiteral("ville"));
     s.get<QComboBox>(QStringLiteral("cmbState"))->setEditText(QStringLiteral("Ontario"));
     env.messages.expectOk();

@@ -85,8 +85,11 @@ void CalendarWindow::scheduleBooking()
         tellBusy(editor, QStringLiteral("Booking"), day);
     if (data && !data->isPending()) {
         if (!data->addNew()) {
-            m_services.messages.warning(
-                editor, messageLines({QStringLiteral("A new Booking could not be started."), data->lastError()}));
+            // An editor that could not start its booking does not stay with values that are not one.
+            const QString why = data->lastError();
+            editor->close();
+            m_services.messages.warning(this,
+                                        messageLines({QStringLiteral("A new Booking could not be started."), why}));
             return;
         }
         for (const char* name : {"DTPicker1", "DTPicker2"})

@@ -793,21 +793,26 @@ void MainWindow::runActivation()
 {
     m_todayLabel->setText(displayDate(storeDate(QDate::currentDate())));
     writeContactCount();
-    m_tripsCount->setText(QString::number(m_bookings->recordCount()) + QStringLiteral(" Trips are Scheduled"));
-    m_bookingsCount->setText(QString::number(m_bookings->recordCount()) + QStringLiteral(" Bookings are Saved"));
+    writeBookingCounts();
     const int widths[] = {300, 1200, 3000, 2000, 3000};
     for (int col = 0; col < 5 && col < m_grid->cols(); ++col)
         m_grid->setColWidth(col, widths[col]);
 }
 
+// A count that cannot be read now (the file locked by another program) leaves the label as it stands.
 void MainWindow::writeContactCount()
 {
-    m_contactsCount->setText(QString::number(m_contacts->recordCount()) + QStringLiteral(" Contacts are Saved"));
+    const int count = m_contacts->recordCount();
+    if (count >= 0)
+        m_contactsCount->setText(QString::number(count) + QStringLiteral(" Contacts are Saved"));
 }
 
 void MainWindow::writeBookingCounts()
 {
-    const QString count = QString::number(m_bookings->recordCount());
+    const int rows = m_bookings->recordCount();
+    if (rows < 0)
+        return;
+    const QString count = QString::number(rows);
     m_bookingsCount->setText(count + QStringLiteral(" Bookings are Saved"));
     m_tripsCount->setText(count + QStringLiteral(" Trips are Scheduled"));
 }

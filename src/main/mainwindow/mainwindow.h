@@ -88,6 +88,7 @@ private:
     QWidget* openEditor(const QString& window, const QString& source, DataSource** data);
     QWidget* loadPositioned(const QString& window, const QString& source);
     void warnFailure(const QString& what, const DataSource* source);
+    void dropWindow(QWidget* window, const QString& what, const DataSource* source);
     // Makes a list's row current; when that fails, says why and puts the highlight back on the current row.
     void makeCurrent(DataSource* source, DataList* list, Bookmark bookmark, const QString& what);
     // Writes what was typed into the boxes of a data source now; a failure is told.

@@ -79,11 +79,24 @@ QWidget* MainWindow::openEditor(const QString& window, const QString& source, Da
             return nullptr;
         }
     }
-    QWidget* editor = m_services.windows.show(window);
+    QWidget* editor = m_services.windows.load(window);
     if (!editor)
         return nullptr;
     *data = editor->findChild<DataSource*>(source);
-    return *data ? editor : nullptr;
+    if (!*data)
+        return nullptr;
+    // An editor whose table could not be read is not shown: the command's next step fails and drops it.
+    if ((*data)->isOpen())
+        m_services.windows.show(window);
+    return editor;
+}
+
+void MainWindow::dropWindow(QWidget* window, const QString& what, const DataSource* source)
+{
+    // A window that cannot show its row goes before the message, so that no other row's values stand in it.
+    const QString why = source->lastError();
+    window->close();
+    m_services.messages.warning(this, messageLines({what, why}));
 }
 
 QWidget* MainWindow::loadPositioned(const QString& window, const QString& source)
@@ -94,8 +107,14 @@ QWidget* MainWindow::loadPositioned(const QString& window, const QString& source
         return nullptr;
     auto* data = opened->findChild<DataSource*>(source);
     storeTypedText(m_bookings); // the other window reads the row as typed here
-    if (data && !data->isPending() && !data->setBookmark(m_bookings->bookmark()))
-        warnFailure(QStringLiteral("This Booking could not be shown."), data);
+    if (data && !data->isPending() && !data->setBookmark(m_bookings->bookmark())) {
+        if (data->isOpen()) {
+            dropWindow(opened, QStringLiteral("This Booking could not be shown."), data);
+        } else {
+            opened->close(); // its own opening has said why
+        }
+        return nullptr;
+    }
     m_services.windows.show(window);
     return opened;
 }
@@ -103,10 +122,11 @@ QWidget* MainWindow::loadPositioned(const QString& window, const QString& source
 void MainWindow::addContact()
 {
     DataSource* data = nullptr;
-    if (!openEditor(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), &data))
+    QWidget* editor = openEditor(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), &data);
+    if (!editor)
         return;
     if (!data->addNew())
-        warnFailure(QStringLiteral("A new Contact could not be started."), data);
+        dropWindow(editor, QStringLiteral("A new Contact could not be started."), data);
 }
 
 void MainWindow::editContact()
@@ -119,7 +139,7 @@ void MainWindow::editContact()
         heading->setText(QStringLiteral("Editing this Contact"));
     storeTypedText(m_contacts); // the editor starts from the row as typed here
     if (!data->setBookmark(m_contacts->bookmark()) || !data->edit())
-        warnFailure(QStringLiteral("This Contact could not be opened for editing."), data);
+        dropWindow(editor, QStringLiteral("This Contact could not be opened for editing."), data);
 }
 
 void MainWindow::deleteContact()
@@ -185,7 +205,7 @@ void MainWindow::addBooking()
     if (!editor)
         return;
     if (!data->addNew()) {
-        warnFailure(QStringLiteral("A new Booking could not be started."), data);
+        dropWindow(editor, QStringLiteral("A new Booking could not be started."), data);
         return;
     }
     const QDate today = QDate::currentDate();
@@ -203,17 +223,18 @@ void MainWindow::editBooking()
     editor->setWindowTitle(QStringLiteral("Editing this Booking"));
     storeTypedText(m_bookings); // the editor starts from the row as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
-        warnFailure(QStringLiteral("This Booking could not be opened for editing."), data);
+        dropWindow(editor, QStringLiteral("This Booking could not be opened for editing."), data);
 }
 
 void MainWindow::addTripResults()
 {
     DataSource* data = nullptr;
-    if (!openEditor(QStringLiteral("frmAddtrip"), QStringLiteral("Data1"), &data))
+    QWidget* editor = openEditor(QStringLiteral("frmAddtrip"), QStringLiteral("Data1"), &data);
+    if (!editor)
         return;
     storeTypedText(m_bookings); // the trip summary starts from the remarks as typed here
     if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
-        warnFailure(QStringLiteral("The trip results of this Booking could not be opened."), data);
+        dropWindow(editor, QStringLiteral("The trip results of this Booking could not be opened."), data);
 }
 
 void MainWindow::deleteBooking()

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quorvik {
@@ -56,13 +57,29 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     connect(m_dates->verticalScrollBar(), &QScrollBar::valueChanged, m_subjects->verticalScrollBar(),
             &QScrollBar::setValue);
     for (DataList* list : {m_subjects, m_dates}) {
-        connect(list, &DataList::bookmarkClicked, this, &PageFinder::pick);
-        // Enter on a line picks it too.
-        connect(list, &QAbstractItemView::activated, this, [this, list](const QModelIndex& index) {
-            if (index.isValid())
+        // No horizontal scroll bar in either list: it would take a line from one list only. Long texts are
+        // cut with an ellipsis.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setTextElideMode(Qt::ElideRight);
+        // A click or Enter picks a page; keys that move the highlight only move it.
+        const auto pickLine = [this, list](const QModelIndex& index) {
+            if (index.isValid() && list->linesModel())
                 pick(list->linesModel()->bookmarkAt(index.row()));
-        });
+        };
+        connect(list, &QListView::clicked, this, pickLine);
+        connect(list, &QAbstractItemView::activated, this, pickLine);
     }
+    // The highlight stands on the same line in both lists.
+    const auto follow = [](DataList* from, DataList* to) {
+        connect(from->selectionModel(), &QItemSelectionModel::currentChanged, to, [to](const QModelIndex& index) {
+            if (index.isValid() && to->currentIndex().row() != index.row() && to->linesModel())
+                to->setCurrentIndex(to->linesModel()->index(index.row(), 0));
+        });
+    };
+    follow(m_subjects, m_dates);
+    follow(m_dates, m_subjects);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* instruction = new QLabel(QStringLiteral("Single-Click on a Subject or Date"), this);
     instruction->setAlignment(Qt::AlignCenter);

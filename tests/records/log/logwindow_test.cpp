@@ -565,6 +565,7 @@ TEST(PageFinder, APickWhileTheLogEditsKeepsTheTypedPage)
     Log l(env);
     Finder f(l);
     l.command("Edit");
+    l.subject->end(false); // a shown row's box starts at the start of its text
     QTest::keyClicks(l.subject, QStringLiteral(" typed"));
     env.messages.expectOk();
     f.window->subjects()->clickLine(2);
@@ -655,5 +656,184 @@ TEST(PageFinder, CountsAndPicksOnALargeLog)
     f.window->subjects()->clickLine(0);
     EXPECT_EQ(l.current(), QStringLiteral("page 1"));
 }
+
+// ---- the page finder by keyboard ----
+
+struct FinderKey
+{
+    const char* name;
+    int key;
+    QString text; // a letter typed
+    int expectedLine;
+};
+
+void PrintTo(const FinderKey& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PageFinderKeys : public ::testing::TestWithParam<FinderKey>
+{
+};
+
+// Keys that move the highlight only move it: the finder stays, the log stays on its page; Enter then picks.
+TEST_P(PageFinderKeys, MoveTheHighlightOnlyAndEnterPicks)
+{
+    TestEnv env;
+    fill(env, 60);
+    env.exec(QStringLiteral("UPDATE Diary SET Subject = 'walleye at dawn' WHERE rowid = 44"));
+    Log l(env);
+    Finder f(l);
+    ASSERT_NE(f.window, nullptr);
+    QPointer<PageFinder> alive(f.window);
+    for (DataList* list : {f.window->subjects(), f.window->dates()}) {
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(10, 0));
+        if (GetParam().text.isEmpty())
+            QTest::keyClick(list, static_cast<Qt::Key>(GetParam().key));
+        else
+            QTest::keyClicks(list, GetParam().text);
+        processDeletes();
+        ASSERT_FALSE(alive.isNull()) << list->objectName().toStdString();
+        EXPECT_EQ(l.current(), QStringLiteral("p1")) << list->objectName().toStdString();
+        if (list == f.window->subjects() || GetParam().text.isEmpty()) {
+            EXPECT_EQ(list->currentIndex().row(), GetParam().expectedLine) << list->objectName().toStdString();
+            // The other list's highlight stands on the same line.
+            DataList* other = list == f.window->subjects() ? f.window->dates() : f.window->subjects();
+            EXPECT_EQ(other->currentIndex().row(), GetParam().expectedLine);
+        }
+    }
+    DataList* subjects = f.window->subjects();
+    subjects->setFocus();
+    subjects->setCurrentIndex(subjects->model()->index(GetParam().expectedLine, 0));
+    QTest::keyClick(subjects, Qt::Key_Return);
+    processDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(l.current(), QStringLiteral("%1").arg(GetParam().expectedLine == 43
+                                                        ? QStringLiteral("walleye at dawn")
+                                                        : QStringLiteral("p%1").arg(GetParam().expectedLine + 1)));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PageFinderKeys,
+                         ::testing::Values(FinderKey{"Down", Qt::Key_Down, {}, 11}, FinderKey{"Up", Qt::Key_Up, {}, 9},
+                                           FinderKey{"Home", Qt::Key_Home, {}, 0},
+                                           FinderKey{"End", Qt::Key_End, {}, 59},
+                                           FinderKey{"Letter", 0, QStringLiteral("w"), 43}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PageFinder, PageDownMovesOnlyAndEscapeCloses)
+{
+    TestEnv env;
+    fill(env, 80);
+    Log l(env);
+    Finder f(l);
+    QPointer<PageFinder> alive(f.window);
+    DataList* dates = f.window->dates();
+    dates->setFocus();
+    dates->setCurrentIndex(dates->model()->index(0, 0));
+    QTest::keyClick(dates, Qt::Key_PageDown);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
+    const int down = dates->currentIndex().row();
+    EXPECT_GT(down, 1);
+    EXPECT_EQ(f.window->subjects()->currentIndex().row(), down);
+    EXPECT_EQ(l.current(), QStringLiteral("p1"));
+    QTest::keyClick(dates, Qt::Key_Down);
+    QTest::keyClick(dates, Qt::Key_PageUp);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_LT(dates->currentIndex().row(), down + 1);
+    EXPECT_EQ(l.current(), QStringLiteral("p1"));
+    QTest::keyClick(dates, Qt::Key_Escape);
+    processDeletes();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(l.current(), QStringLiteral("p1"));
+}
+
+// Line k of the subjects beside line k of the dates at every scroll position, whatever the texts' widths.
+struct Alignment
+{
+    const char* name;
+    int pages;
+};
+
+void PrintTo(const Alignment& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PageFinderAlignment : public ::testing::TestWithParam<Alignment>
+{
+};
+
+TEST_P(PageFinderAlignment, ALongLastSubjectKeepsTheListsLineForLine)
+{
+    TestEnv env;
+    const int pages = GetParam().pages;
+    env.clearTable(QStringLiteral("Diary"));
+    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "INSERT INTO Diary (Date, Subject, Page) SELECT date('2020-01-01', '+' || i || ' days'), "
+                            "'page ' || i, '' FROM n")
+                 .arg(pages));
+    env.exec(QStringLiteral("UPDATE Diary SET Subject = 'Opening day with Tom and Mary - crappie on minnows near the "
+                            "old bridge, then walleye on the north flats until dark' WHERE rowid = %1")
+                 .arg(pages));
+    Log l(env);
+    Finder f(l);
+    ASSERT_NE(f.window, nullptr);
+    DataList* subjects = f.window->subjects();
+    DataList* dates = f.window->dates();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(subjects->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(dates->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(subjects->viewport()->height(), dates->viewport()->height());
+
+    const auto expectSideBySide = [&](const char* where) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(subjects->verticalScrollBar()->value(), dates->verticalScrollBar()->value()) << where;
+        EXPECT_EQ(subjects->verticalScrollBar()->maximum(), dates->verticalScrollBar()->maximum()) << where;
+        const QModelIndex s = subjects->indexAt(QPoint(4, 2));
+        const QModelIndex d = dates->indexAt(QPoint(4, 2));
+        ASSERT_TRUE(s.isValid()) << where;
+        ASSERT_TRUE(d.isValid()) << where;
+        EXPECT_EQ(s.row(), d.row()) << where;
+        // Every line shown stands at the same height in both lists, for the same page.
+        for (int row = s.row(); row < s.row() + 30 && row < pages; ++row) {
+            const QRect sr = subjects->visualRect(subjects->model()->index(row, 0));
+            const QRect dr = dates->visualRect(dates->model()->index(row, 0));
+            EXPECT_EQ(sr.top(), dr.top()) << where << " line " << row;
+            EXPECT_EQ(sr.height(), dr.height()) << where << " line " << row;
+        }
+    };
+    expectSideBySide("top");
+    // To the bottom by keyboard, in either list; the finder stays open.
+    QPointer<PageFinder> alive(f.window);
+    dates->setFocus();
+    QTest::keyClick(dates, Qt::Key_End);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
+    expectSideBySide("bottom by End in the dates");
+    for (DataList* list : {subjects, dates}) {
+        // The last page is shown whole in both lists.
+        const QRect last = list->visualRect(list->model()->index(pages - 1, 0));
+        EXPECT_GE(last.top(), 0);
+        EXPECT_LE(last.bottom(), list->viewport()->height());
+    }
+    subjects->setFocus();
+    QTest::keyClick(subjects, Qt::Key_Home);
+    QTest::keyClick(subjects, Qt::Key_End);
+    processDeletes();
+    ASSERT_FALSE(alive.isNull());
+    expectSideBySide("bottom by End in the subjects");
+    subjects->verticalScrollBar()->setValue(subjects->verticalScrollBar()->maximum() / 2);
+    expectSideBySide("middle");
+    EXPECT_FALSE(subjects->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(l.current(), QStringLiteral("page 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageFinderAlignment,
+                         ::testing::Values(Alignment{"FewPages", 12}, Alignment{"ManyPages", 100000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
