@@ -22,11 +22,11 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <iostream>
-#include <unistd.h>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvik::test {
 namespace {
