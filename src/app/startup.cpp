@@ -124,7 +124,7 @@ void startWholeFileCheck(Services& services, bool afterUncleanExit)
         return;
     FileCheck& check = services.database.fileCheck();
     QObject::disconnect(&check, &FileCheck::damaged, nullptr, nullptr);
-    QObject::disconnect(&check, &FileCheck::finished, nullptr, nullptr);
+    QObject::disconnect(&check, &FileCheck::finished, &check, nullptr);
     auto found = std::make_shared<bool>(false);
     QObject::connect(&check, &FileCheck::finished, &check, [mark, found] {
         if (*found)
