@@ -17,9 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace quorvik;
@@ -129,14 +129,15 @@ QString damagedFile()
     sqlite3_open_v2(QFile::encodeName(damaged).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
     QList<int> pages;
-    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Booking' AND pagetype = 'leaf' ORDER BY path",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'Booking' AND pagetype = 'leaf' ORDER BY path", -1,
+                       &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         pages << sqlite3_column_int(stmt, 0);
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     QFile file(damaged);
-    if (pages.isEmpty() || !file.open(QIODevice::ReadWrite) || !file.seek(qint64(pages.at(pages.size() / 2) - 1) * 4096))
+    if (pages.isEmpty() || !file.open(QIODevice::ReadWrite) ||
+        !file.seek(qint64(pages.at(pages.size() / 2) - 1) * 4096))
         qFatal("could not damage the benchmark database");
     file.write(QByteArray(4096, '\x5a'));
     return damaged;

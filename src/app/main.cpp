@@ -23,6 +23,7 @@ namespace {
 // SIGTERM and SIGINT (a logout, Ctrl+C) end the program as a close would, without the backup question: the
 // handler only writes to a pipe, and the event loop ends when it reads it.
 int g_signalPipe[2] = {-1, -1};
+bool g_endedBySignal = false;
 
 void onEndSignal(int)
 {
@@ -46,6 +47,7 @@ void catchEndSignals()
         char bytes[16];
         while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
         }
+        g_endedBySignal = true;
         QApplication::exit(0);
     });
 }
@@ -78,6 +80,9 @@ int main(int argc, char* argv[])
     if (!quorvik::startProgram(services))
         return 1;
     const int code = QApplication::exec();
+    // Ended by a signal: no one is there to answer a question, so a failed write is not asked about.
+    if (g_endedBySignal)
+        database.setFailureNotice([](QWidget*, const QString&, bool) { return false; });
     // Every window unloads, writing what was typed into it; the whole-file check stops and removes its copy.
     quorvik::endProgram(services);
     return code;

@@ -104,10 +104,10 @@ QString checkedMark(const QString& database)
     if (base.isEmpty())
         base = QDir::tempPath();
     const QString canonical = QFileInfo(database).canonicalFilePath();
-    const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? database : canonical), QCryptographicHash::Sha1)
-            .toHex()
-            .left(16);
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(canonical.isEmpty() ? database : canonical),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
     return QDir(base).filePath(QStringLiteral("quorvik-checked-") + QString::fromLatin1(key));
 }
 } // namespace
@@ -124,7 +124,7 @@ void startWholeFileCheck(Services& services, bool afterUncleanExit)
         return;
     FileCheck& check = services.database.fileCheck();
     QObject::disconnect(&check, &FileCheck::damaged, nullptr, nullptr);
-    QObject::disconnect(&check, &FileCheck::finished, nullptr, nullptr);
+    QObject::disconnect(&check, &FileCheck::finished, &check, nullptr);
     auto found = std::make_shared<bool>(false);
     QObject::connect(&check, &FileCheck::finished, &check, [mark, found] {
         if (*found)
@@ -135,17 +135,19 @@ void startWholeFileCheck(Services& services, bool afterUncleanExit)
             stamp.close();
         stamp.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
     });
-    QObject::connect(&check, &FileCheck::damaged, &check, [&services, found](const QString& path, const QString& details) {
-        *found = true;
-        services.messages.warning(
-            services.windows.find(QStringLiteral("frmMain")),
-            messageLines({QStringLiteral("The database file \"%1\" is damaged:").arg(QDir::toNativeSeparators(path)),
-                          details, QString(),
-                          QStringLiteral("To mend it, close Quorvik, answer Yes to \"Do you want to backup the "
-                                         "Database ?\" and use Repair in the database utility; or restore a "
-                                         "backup copy of the file.")}),
-            QStringLiteral("Database Damaged"));
-    });
+    QObject::connect(
+        &check, &FileCheck::damaged, &check, [&services, found](const QString& path, const QString& details) {
+            *found = true;
+            services.messages.warning(
+                services.windows.find(QStringLiteral("frmMain")),
+                messageLines(
+                    {QStringLiteral("The database file \"%1\" is damaged:").arg(QDir::toNativeSeparators(path)),
+                     details, QString(),
+                     QStringLiteral("To mend it, close Quorvik, answer Yes to \"Do you want to backup the "
+                                    "Database ?\" and use Repair in the database utility; or restore a "
+                                    "backup copy of the file.")}),
+                QStringLiteral("Database Damaged"));
+        });
     // Once the window has painted and settled: the check reads the whole file.
     services.database.startWholeFileCheck(afterUncleanExit ? 0 : kWholeFileCheckDelayMs);
 }

@@ -125,7 +125,8 @@ std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
     const QList<Database::SchemaObject>& own = Database::programSchema();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
-        return QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
+        return QStringLiteral("The database file %1 cannot be read:\n%2")
+            .arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
     std::optional<QString> problem;
     int rc;
     while (!problem && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -246,8 +247,8 @@ const QList<Database::SchemaObject>& Database::programSchema()
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
             sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", -1,
-                                   &stmt, nullptr) == SQLITE_OK) {
+            if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", -1, &stmt,
+                                   nullptr) == SQLITE_OK) {
                 while (sqlite3_step(stmt) == SQLITE_ROW) {
                     SchemaObject o;
                     o.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));

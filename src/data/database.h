@@ -71,9 +71,9 @@ public:
     static QStringList fieldNames(const QString& table);
 
     // Why the file cannot serve as the program's database, or nothing when it can: the header, a quick_check,
-    // nothing in the schema but what the program makes, and the 17 tables with their fields. With Depth::Schema the quick_check is limited to the schema, so
-    // nothing of it grows with the file (the start); Depth::WholeFile reads every page (a restored copy).
-    // Opens the file read-only: a file that fails writes nothing (no journal, no schema).
+    // nothing in the schema but what the program makes, and the 17 tables with their fields. With Depth::Schema the
+    // quick_check is limited to the schema, so nothing of it grows with the file (the start); Depth::WholeFile reads
+    // every page (a restored copy). Opens the file read-only: a file that fails writes nothing (no journal, no schema).
     enum class Depth { WholeFile, Schema };
     static std::optional<QString> check(const QString& path, Depth depth = Depth::WholeFile);
 

@@ -136,8 +136,8 @@ std::optional<QString> FileCheck::checkFile(const QString& path, const std::atom
     QTemporaryDir dir(base + QStringLiteral("/quorvik-check-XXXXXX"));
     if (!dir.isValid())
         return std::nullopt;
-    const int held = ::open(QFile::encodeName(dir.filePath(QStringLiteral("lock"))).constData(),
-                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int held =
+        ::open(QFile::encodeName(dir.filePath(QStringLiteral("lock"))).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (held >= 0)
         ::flock(held, LOCK_EX);
     struct Release

@@ -3,11 +3,12 @@
 #include "data/database.h"
 #include "data/programfolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDateTime>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -583,8 +584,8 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
     for (int attempt = 0;; ++attempt) {
         const auto before = settledStamp(backup);
         if (!before) {
-            result.error = QStringLiteral("The backup %1 keeps changing: another program is writing it.")
-                               .arg(shown(backup));
+            result.error =
+                QStringLiteral("The backup %1 keeps changing: another program is writing it.").arg(shown(backup));
             return result;
         }
         // Only read: a damaged backup stays as it was.
@@ -671,14 +672,19 @@ QString repairFilePath(const QString& database)
 
 namespace {
 
-// Copies the rows of one table of `source` (attached as "old") into the same table of the new file, rowids
-// kept. A row that cannot be read (a damaged page) is passed over: the copy seeks on by rowid past the
-// damaged part of the table's tree and goes on with the rows after it.
+// Copies the rows of one table of the damaged file into the same table of the new file, rowids kept. The
+// rows go over in chunks inside SQLite (the file is attached to the new file's connection as "old"); a chunk
+// that meets damage is rolled back whole and taken again row by row through a connection of its own
+// (`source`), which passes over what cannot be read: it seeks on by rowid past the damaged part of the
+// table's tree and goes on with the rows after it.
 struct TableCopy
 {
     qint64 rows = 0;
     bool damaged = false;
 };
+
+constexpr int kRowsPerChunk = 8192;
+constexpr int kRowsAfterDamage = 256; // rows taken one by one after damage before chunks resume
 
 bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QStringList& fields, TableCopy* copy,
                QString* error)
@@ -687,34 +693,46 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
     for (const QString& field : fields)
         columns << Database::quoted(field);
     const QString list = columns.join(QStringLiteral(", "));
-    const QByteArray select = QStringLiteral("SELECT rowid, %1 FROM main.%2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
-                                  .arg(list, Database::quoted(table))
-                                  .toUtf8();
+    const QString name = Database::quoted(table);
+    const QByteArray chunkSql =
+        QStringLiteral("INSERT INTO main.%1 (rowid, %2) SELECT rowid, %2 FROM old.%1 NOT INDEXED WHERE rowid >= ? "
+                       "ORDER BY rowid LIMIT %3")
+            .arg(name, list)
+            .arg(kRowsPerChunk)
+            .toUtf8();
+    const QByteArray lastSql = QStringLiteral("SELECT max(rowid) FROM main.%1").arg(name).toUtf8();
+    const QByteArray select =
+        QStringLiteral("SELECT rowid, %1 FROM main.%2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
+            .arg(list, name)
+            .toUtf8();
     const QByteArray probe =
         QStringLiteral("SELECT rowid FROM main.%1 NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1")
-            .arg(Database::quoted(table))
+            .arg(name)
             .toUtf8();
     QStringList marks;
     for (int i = 0; i <= fields.size(); ++i)
         marks << QStringLiteral("?");
     const QByteArray insert = QStringLiteral("INSERT INTO main.%1 (rowid, %2) VALUES (%3)")
-                                  .arg(Database::quoted(table), list, marks.join(QStringLiteral(", ")))
+                                  .arg(name, list, marks.join(QStringLiteral(", ")))
                                   .toUtf8();
+    sqlite3_stmt* chunk = nullptr;
+    sqlite3_stmt* last = nullptr;
     sqlite3_stmt* read = nullptr;
     sqlite3_stmt* seek = nullptr;
     sqlite3_stmt* write = nullptr;
     auto finish = [&](bool ok, sqlite3* failed = nullptr) {
         if (!ok && error->isEmpty())
             *error = QString::fromUtf8(sqlite3_errmsg(failed ? failed : db));
-        sqlite3_finalize(read);
-        sqlite3_finalize(seek);
-        sqlite3_finalize(write);
+        for (sqlite3_stmt* stmt : {chunk, last, read, seek, write})
+            sqlite3_finalize(stmt);
         return ok;
     };
     if (sqlite3_prepare_v2(source, select.constData(), -1, &read, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(source, probe.constData(), -1, &seek, nullptr) != SQLITE_OK)
         return finish(false, source);
-    if (sqlite3_prepare_v2(db, insert.constData(), -1, &write, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, chunkSql.constData(), -1, &chunk, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, lastSql.constData(), -1, &last, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, insert.constData(), -1, &write, nullptr) != SQLITE_OK)
         return finish(false);
     // Whether a read from `from` on gets past the damage: done (a row or the end), or fails again.
     auto readable = [&](qint64 from) {
@@ -723,61 +741,111 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
         const int rc = sqlite3_step(seek);
         return rc == SQLITE_ROW || rc == SQLITE_DONE;
     };
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
     qint64 next = std::numeric_limits<qint64>::min();
-    const int count = static_cast<int>(fields.size()) + 1;
     for (;;) {
-        sqlite3_reset(read);
-        sqlite3_bind_int64(read, 1, next);
-        int rc;
-        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-            const qint64 rowid = sqlite3_column_int64(read, 0);
-            // The program's rows are numbered from 1: a row numbered otherwise was read from a page of garbage
-            // (a page past a cut end reads as zeros).
-            if (rowid <= 0) {
-                copy->damaged = true;
+        // A chunk inside SQLite; rolled back whole when it meets damage.
+        sqlite3_reset(chunk);
+        sqlite3_bind_int64(chunk, 1, next);
+        const int rc = sqlite3_step(chunk);
+        if (rc == SQLITE_DONE) {
+            const int added = sqlite3_changes(db);
+            if (added == 0)
+                return finish(true);
+            copy->rows += added;
+            sqlite3_reset(last);
+            if (sqlite3_step(last) != SQLITE_ROW)
+                return finish(false);
+            const qint64 top = sqlite3_column_int64(last, 0);
+            sqlite3_reset(last);
+            if (top == kLast)
+                return finish(true);
+            next = top + 1;
+            continue;
+        }
+        if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB && rc != SQLITE_ERROR)
+            return finish(false); // the new file cannot be written (no room, no permission) or no memory
+        sqlite3_reset(chunk);
+
+        // Row by row from the chunk's start, past the damage, then on for some rows before chunks resume.
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return finish(false);
+        qint64 sinceDamage = -1; // rows since the last damage; -1 before any
+        bool ended = false;
+        while (!ended && (sinceDamage < 0 || sinceDamage < kRowsAfterDamage)) {
+            sqlite3_reset(read);
+            sqlite3_bind_int64(read, 1, next);
+            int step;
+            while ((step = sqlite3_step(read)) == SQLITE_ROW) {
+                const qint64 rowid = sqlite3_column_int64(read, 0);
+                // The program's rows are numbered from 1: a row numbered otherwise was read from a page of
+                // garbage (a page past a cut end reads as zeros).
+                if (rowid <= 0) {
+                    copy->damaged = true;
+                    sinceDamage = 0;
+                    next = rowid + 1;
+                    continue;
+                }
+                sqlite3_reset(write);
+                for (int i = 0; i <= fields.size(); ++i)
+                    sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+                if (sqlite3_step(write) != SQLITE_DONE) {
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    return finish(false);
+                }
+                ++copy->rows;
+                if (sinceDamage >= 0)
+                    ++sinceDamage;
+                if (rowid == kLast) {
+                    step = SQLITE_DONE;
+                    break;
+                }
                 next = rowid + 1;
-                continue;
+                if (sinceDamage >= kRowsAfterDamage)
+                    break;
             }
-            sqlite3_reset(write);
-            for (int i = 0; i < count; ++i)
-                sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
-            if (sqlite3_step(write) != SQLITE_DONE)
-                return finish(false); // the new file cannot be written: no room, no permission
-            ++copy->rows;
-            next = rowid == std::numeric_limits<qint64>::max() ? rowid : rowid + 1;
-            if (rowid == std::numeric_limits<qint64>::max()) {
-                rc = SQLITE_DONE;
+            sqlite3_reset(read);
+            if (step == SQLITE_DONE) {
+                ended = true;
                 break;
             }
+            if (step == SQLITE_ROW)
+                break; // enough rows after the damage: chunks again
+            if (step == SQLITE_NOMEM || step == SQLITE_IOERR || step == SQLITE_INTERRUPT) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return finish(false, source);
+            }
+            copy->damaged = true;
+            sinceDamage = 0;
+            // Past the damage: steps that double until a read gets through, then halving back to the first
+            // rowid from which it does.
+            const qint64 failed = next;
+            qint64 passed = failed;
+            bool found = false;
+            for (qint64 stride = 1; stride > 0; stride *= 2) {
+                if (failed > kLast - stride)
+                    break;
+                if (readable(failed + stride)) {
+                    passed = failed + stride;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                ended = true; // nothing readable after the damage
+                break;
+            }
+            qint64 low = failed; // fails
+            while (passed - low > 1) {
+                const qint64 middle = low + (passed - low) / 2;
+                (readable(middle) ? passed : low) = middle;
+            }
+            next = passed;
         }
-        if (rc == SQLITE_DONE)
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return finish(false);
+        if (ended)
             return finish(true);
-        if (rc == SQLITE_NOMEM || rc == SQLITE_IOERR || rc == SQLITE_INTERRUPT)
-            return finish(false, source);
-        copy->damaged = true;
-        sqlite3_reset(read);
-        // Past the damage: steps that double until a read gets through, then halving back to the first
-        // rowid from which it does.
-        qint64 failed = next;
-        qint64 passed = failed;
-        bool found = false;
-        for (qint64 step = 1; step > 0; step *= 2) {
-            if (failed > std::numeric_limits<qint64>::max() - step)
-                break;
-            if (readable(failed + step)) {
-                passed = failed + step;
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return finish(true); // nothing readable after the damage
-        qint64 low = failed; // fails
-        while (passed - low > 1) {
-            const qint64 middle = low + (passed - low) / 2;
-            (readable(middle) ? passed : low) = middle;
-        }
-        next = passed;
     }
 }
 
@@ -804,7 +872,8 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     {
         QFile raw(database);
         if (!raw.open(QIODevice::ReadOnly)) {
-            result.error = QStringLiteral("The database file %1 cannot be read: %2").arg(shown(database), raw.errorString());
+            result.error =
+                QStringLiteral("The database file %1 cannot be read: %2").arg(shown(database), raw.errorString());
             return result;
         }
         const QByteArray header = raw.read(16);
@@ -849,79 +918,130 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
         return result;
     };
 
-    // The new file is made from the program's own schema; the rows of the 17 tables are copied into it.
     const QList<Database::SchemaObject>& schema = Database::programSchema();
     QList<QPair<QString, TableCopy>> kept;
     bool damaged = false;
     QString why;
-    {
-        // The damaged file on a connection of its own, only read: a read that meets damage never touches the
-        // new file's transaction. One read transaction over the whole copy: the file is read as one state.
-        Connection old;
-        if (!old.open(database, SQLITE_OPEN_READONLY, &why))
-            return fail(why);
-        // Reads a file whose length falls short of its pages (a cut tail) instead of refusing it whole.
-        old.exec("PRAGMA writable_schema = ON");
-        old.exec("PRAGMA mmap_size = 1073741824");
-        if (old.exec("BEGIN") != SQLITE_OK || old.exec("SELECT COUNT(*) FROM sqlite_master") != SQLITE_OK)
-            return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
-                                       "be told apart (%2). Restore a backup copy.")
-                            .arg(shown(database), old.message(SQLITE_CORRUPT)));
-        Connection fresh;
-        if (!fresh.open(temp, SQLITE_OPEN_READWRITE, &why))
-            return fail(why);
-        fresh.exec("PRAGMA journal_mode = OFF");
-        fresh.exec("PRAGMA synchronous = OFF");
-        sqlite3* db = fresh.handle();
-        if (fresh.exec("BEGIN") != SQLITE_OK)
-            return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
-        for (const Database::SchemaObject& object : schema)
-            if (object.type == QLatin1String("table") &&
-                sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
-        const QStringList& tables = Database::tableNames();
-        for (int t = 0; t < tables.size(); ++t) {
-            const QString& table = tables.at(t);
-            // The fields the damaged file still has; one it lacks stays empty.
-            QStringList present;
-            sqlite3_stmt* info = nullptr;
-            if (sqlite3_prepare_v2(old.handle(), "SELECT name FROM pragma_table_info(?)", -1, &info, nullptr) ==
-                SQLITE_OK) {
-                const QByteArray t8 = table.toUtf8();
-                sqlite3_bind_text(info, 1, t8.constData(), static_cast<int>(t8.size()), SQLITE_TRANSIENT);
-                while (sqlite3_step(info) == SQLITE_ROW)
-                    present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+
+    // A sound file of the program's own schema is compacted by the engine, as fast as it goes; the copy must
+    // then pass integrity_check (a damaged index would come along). Anything else is rebuilt below.
+    bool compacted = false;
+    if (!Database::check(database, Database::Depth::Schema)) {
+        {
+            Connection live;
+            if (live.open(database, SQLITE_OPEN_READONLY, &why)) {
+                live.exec("PRAGMA mmap_size = 1073741824");
+                sqlite3_stmt* stmt = nullptr;
+                const QByteArray name = QFile::encodeName(temp);
+                int rc = sqlite3_prepare_v2(live.handle(), "VACUUM INTO ?", -1, &stmt, nullptr);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_step(stmt);
+                sqlite3_finalize(stmt);
+                compacted = rc == SQLITE_DONE;
             }
-            sqlite3_finalize(info);
-            if (present.isEmpty())
-                return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
-                                           "Restore a backup copy.")
-                                .arg(shown(database), table));
-            QStringList fields;
-            for (const QString& field : Database::fieldNames(table))
-                if (present.contains(field))
-                    fields << field;
-            TableCopy copy;
-            QString error;
-            if (!copyTable(old.handle(), db, table, fields, &copy, &error))
-                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), error));
-            damaged = damaged || copy.damaged;
-            kept.append({table, copy});
-            report(job, 5 + 70 * (t + 1) / static_cast<int>(tables.size()));
         }
-        old.exec("ROLLBACK");
-        old.close();
-        // The indexes are built anew from the rows: a damaged index is mended by this alone.
-        for (const Database::SchemaObject& object : schema)
-            if (object.type == QLatin1String("index") &&
-                sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
-        if (fresh.exec("COMMIT") != SQLITE_OK)
-            return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+        report(job, 60);
+        if (compacted) {
+            report(job, FileJob::kWorking);
+            compacted = checkAndSync(temp, temp, "PRAGMA integrity_check", &why);
+        }
+        if (!compacted) {
+            // Damaged: rebuilt from the rows, and the original is kept.
+            damaged = true;
+            if (::ftruncate(held, 0) != 0)
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), systemError(errno)));
+        }
     }
-    report(job, FileJob::kWorking);
-    if (!checkAndSync(temp, temp, "PRAGMA integrity_check", &why))
-        return fail(why);
+    if (!compacted) {
+        // The new file is made from the program's own schema; the rows of the 17 tables are copied into it.
+        {
+            // The damaged file on a connection of its own, only read, for the rows taken one by one. Its read
+            // transaction lasts over the whole copy, so no one can write the file meanwhile: it is read as one state.
+            Connection old;
+            if (!old.open(database, SQLITE_OPEN_READONLY, &why))
+                return fail(why);
+            // Reads a file whose length falls short of its pages (a cut tail) instead of refusing it whole.
+            old.exec("PRAGMA writable_schema = ON");
+            old.exec("PRAGMA mmap_size = 1073741824");
+            if (old.exec("BEGIN") != SQLITE_OK || old.exec("SELECT COUNT(*) FROM sqlite_master") != SQLITE_OK)
+                return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
+                                           "be told apart (%2). Restore a backup copy.")
+                                .arg(shown(database), old.message(SQLITE_CORRUPT)));
+            Connection fresh;
+            if (!fresh.open(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, &why))
+                return fail(why);
+            // A chunk that meets damage is rolled back: the new file needs its journal, in memory (it is synced
+            // and checked as a whole before it is used).
+            fresh.exec("PRAGMA journal_mode = MEMORY");
+            fresh.exec("PRAGMA synchronous = OFF");
+            fresh.exec("PRAGMA writable_schema = ON");
+            sqlite3* db = fresh.handle();
+            {
+                sqlite3_stmt* attach = nullptr;
+                const QByteArray uri =
+                    "file:" + QUrl::fromLocalFile(database).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
+                int rc = sqlite3_prepare_v2(db, "ATTACH ? AS old", -1, &attach, nullptr);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_bind_text(attach, 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+                if (rc == SQLITE_OK)
+                    rc = sqlite3_step(attach);
+                sqlite3_finalize(attach);
+                if (rc != SQLITE_DONE)
+                    return fail(QStringLiteral("The database file %1 cannot be opened: %2")
+                                    .arg(shown(database), fresh.message(rc)));
+                fresh.exec("PRAGMA old.mmap_size = 1073741824");
+            }
+            for (const Database::SchemaObject& object : schema)
+                if (object.type == QLatin1String("table") &&
+                    sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return fail(
+                        QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+            const QStringList& tables = Database::tableNames();
+            for (int t = 0; t < tables.size(); ++t) {
+                const QString& table = tables.at(t);
+                // The fields the damaged file still has; one it lacks stays empty.
+                QStringList present;
+                sqlite3_stmt* info = nullptr;
+                if (sqlite3_prepare_v2(old.handle(), "SELECT name FROM pragma_table_info(?)", -1, &info, nullptr) ==
+                    SQLITE_OK) {
+                    const QByteArray t8 = table.toUtf8();
+                    sqlite3_bind_text(info, 1, t8.constData(), static_cast<int>(t8.size()), SQLITE_TRANSIENT);
+                    while (sqlite3_step(info) == SQLITE_ROW)
+                        present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+                }
+                sqlite3_finalize(info);
+                if (present.isEmpty())
+                    return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
+                                               "Restore a backup copy.")
+                                    .arg(shown(database), table));
+                QStringList fields;
+                for (const QString& field : Database::fieldNames(table))
+                    if (present.contains(field))
+                        fields << field;
+                TableCopy copy;
+                QString error;
+                if (!copyTable(old.handle(), db, table, fields, &copy, &error))
+                    return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), error));
+                damaged = damaged || copy.damaged;
+                kept.append({table, copy});
+                report(job, 5 + 70 * (t + 1) / static_cast<int>(tables.size()));
+            }
+            fresh.exec("DETACH old");
+            old.exec("ROLLBACK");
+            old.close();
+            // The indexes are built anew from the rows: a damaged index is mended by this alone.
+            for (const Database::SchemaObject& object : schema)
+                if (object.type == QLatin1String("index") &&
+                    sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    return fail(
+                        QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+        }
+        report(job, FileJob::kWorking);
+        if (!checkAndSync(temp, temp, "PRAGMA integrity_check", &why))
+            return fail(why);
+    }
     report(job, 95);
     keepPermissions(database, temp);
 
@@ -931,7 +1051,8 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     if (damaged) {
         // The damaged file stays beside the new one under a dated name: nothing of it is lost.
         const QString dated = QFileInfo(database).absoluteDir().filePath(
-            QStringLiteral("trelby-damaged-%1.mdb").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
+            QStringLiteral("trelby-damaged-%1.mdb")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"))));
         if (::link(QFile::encodeName(database).constData(), QFile::encodeName(dated).constData()) != 0 &&
             !QFile::copy(database, dated))
             return fail(QStringLiteral("The damaged file %1 cannot be kept as %2: %3")

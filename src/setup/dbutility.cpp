@@ -305,7 +305,8 @@ void DatabaseUtility::backup()
     // Only the folder counts: the backup is always "trelby.mdb".
     const QString folder = QFileInfo(chosen).absolutePath();
     const QString database = databasePath();
-    run(m_backup, [database, folder](const FileJob& job) { return backupDatabaseFile(database, folder, job); },
+    run(
+        m_backup, [database, folder](const FileJob& job) { return backupDatabaseFile(database, folder, job); },
         [this](const FileResult& result) {
             if (result.ok)
                 m_services.messages.information(this, QStringLiteral("Backup has been saved."));
@@ -334,7 +335,8 @@ void DatabaseUtility::restore()
     // The chosen file names only the folder whose "trelby.mdb" is restored.
     const QString folder = QFileInfo(chosen).absolutePath();
     const QString database = databasePath();
-    run(m_restore, [database, folder](const FileJob& job) { return restoreDatabaseFile(database, folder, job); },
+    run(
+        m_restore, [database, folder](const FileJob& job) { return restoreDatabaseFile(database, folder, job); },
         [this, refused](const FileResult& result) {
             if (result.ok)
                 m_services.messages.information(this,
@@ -349,7 +351,8 @@ void DatabaseUtility::repair()
     if (isBusy())
         return;
     const QString database = databasePath();
-    run(m_repair, [database](const FileJob& job) { return repairDatabaseFile(database, job); },
+    run(
+        m_repair, [database](const FileJob& job) { return repairDatabaseFile(database, job); },
         [this, database](const FileResult& result) {
             if (!result.ok) {
                 m_services.messages.warning(this, messageLines({QStringLiteral("Can't find database."), result.error}),
@@ -364,8 +367,7 @@ void DatabaseUtility::repair()
                 lines << QString()
                       << QStringLiteral("Some pages of the file were damaged; every row that could still be read "
                                         "was kept. Rows kept in each table:")
-                      << counts.join(QStringLiteral(", "))
-                      << QString()
+                      << counts.join(QStringLiteral(", ")) << QString()
                       << QStringLiteral("The damaged file is kept as \"%1\".")
                              .arg(QDir::toNativeSeparators(result.keptAs));
             }

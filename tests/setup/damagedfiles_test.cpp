@@ -22,11 +22,11 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <iostream>
-#include <unistd.h>
 #include <functional>
+#include <iostream>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace quorvik::test {
 namespace {
@@ -307,8 +307,8 @@ TEST_F(FilesTest, ABackupRewrittenDuringRestoreIsTakenAsOneStateOrRefused)
 {
     const QString a = m_dir.filePath(QStringLiteral("a.mdb"));
     const QString b = m_dir.filePath(QStringLiteral("b.mdb"));
-    ASSERT_TRUE(makeDatabase(a, 600, QStringLiteral("A")));
-    ASSERT_TRUE(makeDatabase(b, 600, QStringLiteral("B")));
+    ASSERT_TRUE(makeDatabase(a, 2000, QStringLiteral("A")));
+    ASSERT_TRUE(makeDatabase(b, 2000, QStringLiteral("B")));
     ASSERT_TRUE(execOn(b, QStringLiteral("UPDATE Booking SET Notes = 'changed' WHERE rowid % 2 = 0")));
     QFile fa(a), fb(b);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
@@ -328,9 +328,9 @@ TEST_F(FilesTest, ABackupRewrittenDuringRestoreIsTakenAsOneStateOrRefused)
             for (qsizetype at = 0; at < state.size(); at += 16384) {
                 const ssize_t n = ::pwrite(fd, state.constData() + at, qMin<qsizetype>(16384, state.size() - at), at);
                 (void)n;
-                ::usleep(300);
+                ::usleep(1000); // a rewrite takes some 50 ms
             }
-            ::usleep(std::uniform_int_distribution<int>(0, 150000)(random));
+            ::usleep(std::uniform_int_distribution<int>(0, 100000)(random));
         }
         ::close(fd);
     });

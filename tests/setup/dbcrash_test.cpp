@@ -251,9 +251,7 @@ TEST_F(CrashTest, RecoveringRepairKilledAtRandomLeavesTheDamagedOrTheMendedFileA
     ASSERT_TRUE(spoilPage(damaged, pages.at(pages.size() / 2)));
     const QByteArray damagedHash = hashOf(damaged);
     const QString program = path(QStringLiteral("program"));
-    auto keptCopies = [&] {
-        return QDir(program).entryList({QStringLiteral("trelby-damaged-*.mdb")}, QDir::Files);
-    };
+    auto keptCopies = [&] { return QDir(program).entryList({QStringLiteral("trelby-damaged-*.mdb")}, QDir::Files); };
     auto reset = [&] {
         for (const QString& name : keptCopies())
             QFile::remove(program + QLatin1Char('/') + name);

@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QList>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -126,8 +126,8 @@ inline QList<int> pagesOf(const QString& path, const QString& name, const char* 
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY path", -1,
-                               &stmt, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = ? ORDER BY path", -1, &stmt,
+                               nullptr) == SQLITE_OK) {
             const QByteArray n = name.toUtf8();
             sqlite3_bind_text(stmt, 1, n.constData(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(stmt, 2, type, -1, SQLITE_STATIC);

@@ -206,6 +206,7 @@ TEST_F(DbUtilityTest, BackupWritesTrelbyMdbWhateverNameWasTypedAndReplacesTheEar
     EXPECT_EQ(request.filter, QStringLiteral("Database Files (*.mdb*) (*.mdb)"));
     EXPECT_TRUE(request.hideFilterPattern);
     EXPECT_EQ(request.startFolder, documentsFolder());
+    EXPECT_TRUE(QFileInfo(request.startFolder).isDir()); // an existing folder, never a name typed in
     EXPECT_TRUE(request.askBeforeReplacing);
     expectBox(MsgIcon::Information, QStringLiteral("Backup has been saved."));
     EXPECT_EQ(filesIn(usb), QStringList{QStringLiteral("trelby.mdb")});

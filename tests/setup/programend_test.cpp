@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QSysInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
