@@ -3,6 +3,7 @@
 #include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "data/exacttext.h"
 #include "main/bookings/editorsupport.h"
 #include "main/pictures/picturebox.h"
 #include "platform/filedialogs.h"
@@ -160,7 +161,7 @@ PictureWindow::~PictureWindow() = default;
 
 void PictureWindow::loadStoredPicture()
 {
-    const QString path = m_path->toPlainText();
+    const QString path = ExactText::text(m_path);
     if (path.isEmpty()) {
         m_image->clear();
         return;
@@ -199,7 +200,8 @@ void PictureWindow::selectPicture()
     if (own.width() > kBoxWidth || own.height() > kBoxHeight)
         stretch = true;
     m_image->setStretch(stretch, boxSize());
-    m_path->setPlainText(QFileInfo(chosen).absoluteFilePath());
+    // The path as the system gives it, never through the box's own conversion of the text.
+    ExactText::setText(m_path, QFileInfo(chosen).absoluteFilePath());
 }
 
 void PictureWindow::printPicture()
