@@ -6,7 +6,8 @@ namespace quorvik {
 
 namespace {
 
-constexpr qreal kFit = 0.5; // dots of slack when text is compared with its box
+constexpr qreal kFit = 0.5;           // dots of slack when text is compared with its box
+constexpr qsizetype kLookAhead = 256; // characters measured at first when text may not fit its line
 constexpr quint32 kBorder = 0xff808080;
 constexpr qreal kLineHalf = kReportDpi / 400; // half the width of a drawn line
 
@@ -51,7 +52,9 @@ qsizetype fitPrefix(const QString& text, quint8 style, qreal width, bool lineEmp
 
 } // namespace
 
-TextMeasure::TextMeasure(const ReportFonts& fonts) : m_fonts(fonts) {}
+TextMeasure::TextMeasure(const ReportFonts& fonts, const std::atomic<bool>* cancel) : m_fonts(fonts), m_cancel(cancel)
+{
+}
 
 QFontMetricsF& TextMeasure::metrics(quint8 style)
 {
@@ -70,6 +73,7 @@ qreal TextMeasure::width(const QString& text, quint8 style)
             return *it;
     }
     const qreal w = metrics(style).horizontalAdvance(text);
+    m_measured += text.size();
     if (text.size() <= 48) {
         if (cache.size() > 50'000)
             cache.clear();
@@ -103,13 +107,27 @@ QList<LaidLine> layoutText(const RichText& text, qreal width, TextMeasure& measu
     for (const QList<TextRun>& runs : text.lines) {
         for (const TextRun& run : runs) {
             const quint8 style = base | (run.bold ? TextStyle::Bold : 0);
-            QString rest = run.text;
-            while (!rest.isEmpty()) {
-                const qreal w = measure.width(rest, style);
-                if (x + w <= width + kFit) {
-                    line.pieces.append({x, style, rest});
-                    x += w;
-                    break;
+            const QString& all = run.text;
+            qsizetype pos = 0; // the rest of the run starts here
+            auto skipBlanks = [&] {
+                while (pos < all.size() && all.at(pos) == QLatin1Char(' '))
+                    ++pos;
+            };
+            while (pos < all.size() && !measure.cancelled()) {
+                // Only as much of the rest as can reach the end of the line is measured: a window that grows
+                // until it is wider than the line, so a long word costs in proportion to its length.
+                const qsizetype left = all.size() - pos;
+                qsizetype look = qMin(left, kLookAhead);
+                while (look < left && measure.width(all.mid(pos, look), style) <= width - x + kFit)
+                    look = qMin(left, 2 * look);
+                const QString rest = all.mid(pos, look);
+                if (look == left) {
+                    const qreal w = measure.width(rest, style);
+                    if (x + w <= width + kFit) {
+                        line.pieces.append({x, style, rest});
+                        x += w;
+                        break;
+                    }
                 }
                 bool atBlank = false;
                 const qsizetype n = fitPrefix(rest, style, width - x, line.pieces.isEmpty(), measure, &atBlank);
@@ -119,17 +137,14 @@ QList<LaidLine> layoutText(const RichText& text, qreal width, TextMeasure& measu
                         rest.startsWith(QLatin1Char(' ')) ||
                         (!line.pieces.isEmpty() && line.pieces.constLast().text.endsWith(QLatin1Char(' ')));
                     endLine(blank ? PageOp::Space : PageOp::None);
-                    while (rest.startsWith(QLatin1Char(' ')))
-                        rest.remove(0, 1);
+                    skipBlanks();
                     continue;
                 }
                 line.pieces.append({x, style, rest.left(n)});
                 x += measure.width(rest.left(n), style);
-                rest.remove(0, n);
-                if (atBlank) {
-                    while (rest.startsWith(QLatin1Char(' ')))
-                        rest.remove(0, 1);
-                }
+                pos += n;
+                if (atBlank)
+                    skipBlanks();
                 endLine(atBlank ? PageOp::Space : PageOp::None);
             }
         }

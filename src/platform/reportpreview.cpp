@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,16 @@ bool printReport(const ReportDocument& document, QPagedPaintDevice* device, cons
 
 namespace {
 
+// A thread left to end on its own is deleted when it has; the program waits for it before it ends.
+void letFinish(QThread* thread)
+{
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
 std::unique_ptr<QPdfWriter> pdfWriter(const ReportDocument& document, const QString& path)
 {
     auto pdf = std::make_unique<QPdfWriter>(path);
@@ -73,7 +84,7 @@ ReportPreview::ReportPreview(std::unique_ptr<ReportJob> job, MessageService& mes
     : ReportPreview(job->document(), messages, files)
 {
     m_job = std::move(job);
-    m_layoutThread = QThread::create([this] { m_job->run(m_cancelLayout); });
+    m_layoutThread = QThread::create([job = m_job, cancel = m_cancelLayout] { job->run(*cancel); });
     m_layoutThread->start();
     m_timer->start();
     poll();
@@ -271,15 +282,20 @@ void ReportPreview::cancel()
     if (m_outputThread)
         m_cancelOutput = true;
     else
-        m_cancelLayout = true;
+        *m_cancelLayout = true;
     m_timer->start();
 }
 
 void ReportPreview::stopThreads()
 {
-    m_cancelLayout = true;
+    *m_cancelLayout = true;
     m_cancelOutput = true;
-    for (QThread** thread : {&m_layoutThread, &m_outputThread}) {
+    // The window does not wait for the layout: the thread holds what it needs and ends on its own soon after.
+    if (m_layoutThread) {
+        letFinish(m_layoutThread);
+        m_layoutThread = nullptr;
+    }
+    for (QThread** thread : {&m_outputThread}) {
         if (*thread) {
             (*thread)->wait();
             delete *thread;

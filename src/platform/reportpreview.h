@@ -72,14 +72,15 @@ private:
     void stopThreads();
 
     std::shared_ptr<ReportDocument> m_document;
-    std::unique_ptr<ReportJob> m_job;
+    std::shared_ptr<ReportJob> m_job;
     MessageService& m_messages;
     FileDialogService& m_files;
     QPrinter m_printer;
 
     QThread* m_layoutThread = nullptr;
     QThread* m_outputThread = nullptr;
-    std::atomic<bool> m_cancelLayout{false};
+    // Shared with the layout thread, which a closed window leaves to stop on its own.
+    std::shared_ptr<std::atomic<bool>> m_cancelLayout = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_cancelOutput{false};
     std::atomic<int> m_pagesWritten{0};
     std::atomic<bool> m_outputOk{true};
