@@ -375,6 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kEndless + QStringLiteral("SELECT 'A client with a long name, number ' || x AS \"Name\" FROM c"),
                     {60'000, 1 << 20},
                     {QStringLiteral("The query on line 4 read more than 1 MB and was stopped.")}},
+        RunawayCase{"huge_literal_rows",
+                    kEndless + QStringLiteral("SELECT '") + QString(1 << 20, QLatin1Char('w')) +
+                        QStringLiteral("' || x AS \"Name\" FROM c"),
+                    {300, 8 << 20},
+                    {QStringLiteral("The query on line 4 read more than 8 MB and was stopped.")}},
         RunawayCase{"endless_value",
                     kEndless + QStringLiteral("SELECT group_concat(x) AS \"Name\" FROM c"),
                     {60'000, 1 << 20},
