@@ -532,17 +532,18 @@ TEST(ReportPages, AnIdlePreviewDoesNoWork)
     ReportPreview* preview = report.previews().constFirst();
     ASSERT_TRUE(waitIdle(preview));
     ReportPageView* view = preview->pageView();
-    for (int width = 400; width <= 1000; width += 23) {
-        preview->resize(width, 300 + width / 2);
+    // Heights around the page's own: where a scroll bar that comes with one zoom would go with the next.
+    for (int height = 600; height <= 1100; height += 5) {
+        preview->resize(560, height);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const int fits = view->fitPasses();
         const int drawn = view->pagesDrawn();
-        const QDeadlineTimer idle(100);
+        const QDeadlineTimer idle(40);
         while (!idle.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(view->fitPasses(), fits) << "width " << width;
-        EXPECT_EQ(view->pagesDrawn(), drawn) << "width " << width;
+        EXPECT_EQ(view->fitPasses(), fits) << "height " << height;
+        EXPECT_EQ(view->pagesDrawn(), drawn) << "height " << height;
     }
     preview->close();
 }
