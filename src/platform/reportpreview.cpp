@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvik {
 
@@ -58,12 +61,21 @@ bool printReport(const ReportDocument& document, QPagedPaintDevice* device, cons
 
 namespace {
 
+// Layout threads of closed previews, left to end on their own soon after their cancel.
+QList<QPointer<QThread>>& stoppingThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
 // A thread left to end on its own is deleted when it has; the program waits for it before it ends.
 void letFinish(QThread* thread)
 {
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    stoppingThreads().removeAll(nullptr);
+    stoppingThreads().append(thread);
     if (thread->isFinished())
         thread->deleteLater();
 }
@@ -79,6 +91,16 @@ std::unique_ptr<QPdfWriter> pdfWriter(const ReportDocument& document, const QStr
 }
 
 } // namespace
+
+void waitForStoppingReports()
+{
+    for (const QPointer<QThread>& thread : std::exchange(stoppingThreads(), {})) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+}
 
 ReportPreview::ReportPreview(std::unique_ptr<ReportJob> job, MessageService& messages, FileDialogService& files)
     : ReportPreview(job->document(), messages, files)

@@ -29,6 +29,9 @@ class ReportPageView;
 bool printReport(const ReportDocument& document, QPagedPaintDevice* device, const std::atomic<bool>* cancel = nullptr,
                  std::atomic<int>* pagesDone = nullptr);
 
+// Waits for the layouts of closed previews to end (they stop on their own soon after the close).
+void waitForStoppingReports();
+
 // The preview window of a report, titled "Print Preview": the pages as they will print, with Print and
 // Save as PDF. Modeless; it deletes itself when closed. With a job, the job runs on a thread of its own and
 // the pages show as they are laid out, with a progress bar and Cancel; a cancelled report closes the window.
