@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportdocument.h"
+#include "platform/reportlayout.h"
 #include "platform/reportpageview.h"
 #include "platform/reportpreview.h"
 #include "platform/reportrenderer.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -236,6 +238,30 @@ void BM_DrawSchedulePage(benchmark::State& state)
     state.SetLabel(QStringLiteral("page %1 of %2").arg(page + 1).arg(pages).toStdString());
 }
 BENCHMARK(BM_DrawSchedulePage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// One unbroken word of that many characters laid out at the page's width: the time grows with the length.
+void BM_LongWordLayout(benchmark::State& state)
+{
+    bench::ensureApplication();
+    QString word;
+    for (qint64 k = 0; k < state.range(0); ++k)
+        word += QChar(char16_t(u'a' + k % 26));
+    RichText text;
+    text.lines = {{TextRun{word, false}}};
+    qsizetype lines = 0;
+    for (auto _ : state) {
+        TextMeasure measure(ReportFonts{QGuiApplication::font().family(), 10});
+        lines = layoutText(text, 6.5 * kReportDpi, measure).size();
+    }
+    state.SetLabel(QStringLiteral("%1 lines").arg(lines).toStdString());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LongWordLayout)
+    ->Arg(40'000)
+    ->Arg(300'000)
+    ->Arg(1'000'000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
-
-#include <memory>
 
 namespace quorvik {
 
 class MessageService;
 
 // Held while the program runs, so that a second Quorvik started on the same program folder is refused
-// instead of editing the same database file behind the first one's back. A lock left by a program that
-// ended without giving it back (a crash) is taken over.
+// instead of editing the same database file behind the first one's back. The hold is the system's lock on
+// the open lock file, which ends with the process however it ends: a lock file that no running program
+// holds is taken over, whatever it contains.
 class ProgramLock final
 {
 public:
@@ -23,14 +21,19 @@ public:
     // Takes the lock; when another program holds it, or it cannot be made, says why and returns false.
     bool take(MessageService& messages);
     bool isHeld() const;
-    // The lock was taken over from a program that ended without giving it back (a crash, a kill).
+    // The lock file was left behind by a program that ended without giving it back (a crash, a kill or a
+    // copied folder) and was taken over.
     bool takenOver() const { return m_takenOver; }
 
     static QString fileName();
 
 private:
+    enum class Result { Taken, Held, Failed, Retry };
+    Result tryTake();
+    void release();
+
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_fd = -1;
     bool m_takenOver = false;
 };
 

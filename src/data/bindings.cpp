@@ -5,6 +5,7 @@
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "data/datetext.h"
+#include "data/exacttext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,7 +54,11 @@ protected:
 class LabelBinding final : public FieldBinding
 {
 public:
-    using FieldBinding::FieldBinding;
+    LabelBinding(QLabel* label, const QString& field) : FieldBinding(label, field)
+    {
+        // Stored text is shown as the characters it holds, never as markup.
+        label->setTextFormat(Qt::PlainText);
+    }
     void show(const QString& stored, bool) override
     {
         auto* label = static_cast<QLabel*>(m_control.data());
@@ -82,16 +87,14 @@ public:
 class PlainTextBinding final : public Watched
 {
 public:
-    PlainTextBinding(QPlainTextEdit* edit, const QString& field, const bool* filling)
-        : Watched(edit, field, filling)
+    PlainTextBinding(QPlainTextEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
     {
+        ExactText::follow(edit);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { noteChange(); });
     }
-    void show(const QString& stored, bool) override
-    {
-        static_cast<QPlainTextEdit*>(m_control.data())->setPlainText(stored);
-    }
-    QString read() const override { return static_cast<QPlainTextEdit*>(m_control.data())->toPlainText(); }
+    // The box keeps the stored text character for character (line ends, U+00A0, U+2028).
+    void show(const QString& stored, bool) override { ExactText::setText(m_control.data(), stored); }
+    QString read() const override { return ExactText::text(m_control.data()); }
 };
 
 class TextEditBinding final : public Watched
@@ -99,13 +102,11 @@ class TextEditBinding final : public Watched
 public:
     TextEditBinding(QTextEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
     {
+        ExactText::follow(edit);
         QObject::connect(edit, &QTextEdit::textChanged, edit, [this] { noteChange(); });
     }
-    void show(const QString& stored, bool) override
-    {
-        static_cast<QTextEdit*>(m_control.data())->setPlainText(stored);
-    }
-    QString read() const override { return static_cast<QTextEdit*>(m_control.data())->toPlainText(); }
+    void show(const QString& stored, bool) override { ExactText::setText(m_control.data(), stored); }
+    QString read() const override { return ExactText::text(m_control.data()); }
 };
 
 class ComboBinding final : public Watched

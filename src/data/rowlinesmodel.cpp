@@ -223,6 +223,17 @@ QVariant RowLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
+    if (role == Qt::ToolTipRole) {
+        // Tool tips take markup: the stored text is escaped so that it shows as the characters it holds.
+        constexpr qsizetype kTipChars = 2000;
+        const QString text = cellText(index.row(), index.column());
+        if (text.isEmpty())
+            return {};
+        QString tip = text.left(kTipChars);
+        if (text.size() > kTipChars)
+            tip += QChar(0x2026);
+        return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(tip.toHtmlEscaped());
+    }
     return cellText(index.row(), index.column());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/helpfile.h"
 
+#include "platform/boundedread.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,20 +29,29 @@ bool isTopicName(const QString& name)
 
 std::optional<HelpFile> HelpFile::load(const QString& path, QString* error)
 {
-    if (path.isEmpty() || !QFileInfo::exists(path)) {
+    QByteArray bytes;
+    switch (readRegularFile(path, kMaxFileBytes, &bytes)) {
+    case ReadRefusal::None:
+        break;
+    case ReadRefusal::Missing:
         *error = QStringLiteral("The help file %1 was not found.").arg(fileLabel(path));
         return std::nullopt;
-    }
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+    case ReadRefusal::TooLarge:
+        *error = QStringLiteral("The help file %1 is larger than %2 MB; it is no help file.")
+                     .arg(fileLabel(path))
+                     .arg(kMaxFileBytes >> 20);
+        return std::nullopt;
+    case ReadRefusal::NotAFile:
+    case ReadRefusal::Unreadable:
         *error = QStringLiteral("The help file %1 cannot be read.").arg(fileLabel(path));
         return std::nullopt;
     }
-    HelpFile help = fromHtml(QString::fromUtf8(file.readAll()));
+    HelpFile help = fromHtml(QString::fromUtf8(bytes));
     if (help.m_order.isEmpty()) {
         *error = QStringLiteral("The help file %1 holds no help topics.").arg(fileLabel(path));
         return std::nullopt;
     }
+    help.m_folder = QFileInfo(path).absolutePath();
     return help;
 }
 

@@ -26,9 +26,16 @@ public:
     QString topicPage(const QString& topic) const;
     // The text of the topic's first heading.
     QString topicTitle(const QString& topic) const;
+    // The folder the file was read from: the only place its pictures and style sheets come from.
+    QString folder() const { return m_folder; }
+
+    // The largest help file read, and the largest file it may show from its folder.
+    static constexpr qint64 kMaxFileBytes = 16LL << 20;
+    static constexpr qint64 kMaxResourceBytes = 8LL << 20;
 
 private:
     QString m_style;
+    QString m_folder;
     QHash<QString, QString> m_topics;
     QStringList m_order;
 };

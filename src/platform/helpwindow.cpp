@@ -1,12 +1,76 @@
 #include "platform/helpwindow.h"
 
+#include "platform/boundedread.h"
+
 #include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace quorvik {
+
+namespace {
+
+constexpr int kMaxPictureSide = 4096;
+
+// Shows only what the help file and its folder hold: a picture or a style sheet is a plain file of bounded
+// size inside the help file's folder; nothing is fetched from elsewhere, and no device or FIFO is opened.
+class HelpBrowser final : public QTextBrowser
+{
+public:
+    HelpBrowser(const HelpFile& file, QWidget* parent) : QTextBrowser(parent), m_file(file) {}
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QByteArray bytes = read(name);
+        if (type != QTextDocument::ImageResource)
+            return bytes;
+        // A picture is decoded only when the size it claims is a sane one.
+        QImage image;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!bytes.isEmpty() && size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide)
+            reader.read(&image);
+        // Never an empty answer: the document would then read the file itself.
+        return image;
+    }
+
+private:
+    // The file's bytes when it may be shown, else none.
+    QByteArray read(const QUrl& name) const
+    {
+        const QString folder = m_file.folder();
+        if (folder.isEmpty() || name.isEmpty())
+            return {};
+        QString path;
+        if (name.isRelative() && name.host().isEmpty())
+            path = QDir(folder).filePath(name.path());
+        else if (name.isLocalFile())
+            path = name.toLocalFile();
+        else
+            return {}; // another machine's, a program resource or any other scheme
+        const QString inside = QFileInfo(folder).canonicalFilePath();
+        const QString target = QFileInfo(path).canonicalFilePath();
+        if (inside.isEmpty() || target.isEmpty() || !target.startsWith(inside + QLatin1Char('/')))
+            return {};
+        QByteArray bytes;
+        if (readRegularFile(target, HelpFile::kMaxResourceBytes, &bytes) != ReadRefusal::None)
+            return {};
+        return bytes;
+    }
+
+    const HelpFile& m_file;
+};
+
+} // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -41,7 +105,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     close->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(close, &QAction::triggered, this, &QWidget::close);
 
-    m_browser = new QTextBrowser(this);
+    m_browser = new HelpBrowser(m_file, this);
     m_browser->setObjectName(QStringLiteral("helpText"));
     m_browser->setOpenLinks(false);
     m_browser->setOpenExternalLinks(false);

@@ -22,6 +22,7 @@ ReportComponent::~ReportComponent()
 {
     for (const QPointer<ReportPreview>& preview : std::as_const(m_previews))
         delete preview.data();
+    waitForStoppingReports();
 }
 
 void ReportComponent::setAction(int action)

@@ -6,9 +6,22 @@ namespace quorvik {
 
 namespace {
 
-constexpr qreal kFit = 0.5; // dots of slack when text is compared with its box
+constexpr qreal kFit = 0.5;           // dots of slack when text is compared with its box
+constexpr qsizetype kLookAhead = 256; // characters looked at first when text may not fit its line
 constexpr quint32 kBorder = 0xff808080;
 constexpr qreal kLineHalf = kReportDpi / 400; // half the width of a drawn line
+
+// About how many characters of text, from the start, fit in the width: the sum of their own widths.
+qsizetype estimatedFit(QStringView text, quint8 style, qreal width, TextMeasure& measure)
+{
+    qreal sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        sum += measure.width(QString(text.at(i)), style);
+        if (sum > width)
+            return i;
+    }
+    return text.size();
+}
 
 // The number of characters of text, from the start, that fit in the width: at a blank if one fits, else
 // whole characters (at least one on an empty line). atBlank tells which.
@@ -36,7 +49,29 @@ qsizetype fitPrefix(const QString& text, quint8 style, qreal width, bool lineEmp
     *atBlank = false;
     if (!lineEmpty)
         return 0;
+    // A guess from the widths of the single characters, then a few steps to the exact count; bisection
+    // only when the guess is far off (text whose shaping differs from its characters').
     qsizetype a = 1, b = text.size();
+    const qsizetype guess = qBound<qsizetype>(1, estimatedFit(text, style, width, measure), text.size());
+    if (fits(guess)) {
+        a = guess;
+        for (int step = 0; step < 4 && a < b; ++step) {
+            if (!fits(a + 1)) {
+                b = a;
+                break;
+            }
+            ++a;
+        }
+    } else {
+        b = guess - 1;
+        for (int step = 0; step < 4 && a < b; ++step) {
+            if (fits(b)) {
+                a = b;
+                break;
+            }
+            --b;
+        }
+    }
     while (a < b) {
         const qsizetype mid = (a + b + 1) / 2;
         if (fits(mid))
@@ -51,7 +86,9 @@ qsizetype fitPrefix(const QString& text, quint8 style, qreal width, bool lineEmp
 
 } // namespace
 
-TextMeasure::TextMeasure(const ReportFonts& fonts) : m_fonts(fonts) {}
+TextMeasure::TextMeasure(const ReportFonts& fonts, const std::atomic<bool>* cancel) : m_fonts(fonts), m_cancel(cancel)
+{
+}
 
 QFontMetricsF& TextMeasure::metrics(quint8 style)
 {
@@ -70,6 +107,7 @@ qreal TextMeasure::width(const QString& text, quint8 style)
             return *it;
     }
     const qreal w = metrics(style).horizontalAdvance(text);
+    m_measured += text.size();
     if (text.size() <= 48) {
         if (cache.size() > 50'000)
             cache.clear();
@@ -103,13 +141,29 @@ QList<LaidLine> layoutText(const RichText& text, qreal width, TextMeasure& measu
     for (const QList<TextRun>& runs : text.lines) {
         for (const TextRun& run : runs) {
             const quint8 style = base | (run.bold ? TextStyle::Bold : 0);
-            QString rest = run.text;
-            while (!rest.isEmpty()) {
-                const qreal w = measure.width(rest, style);
-                if (x + w <= width + kFit) {
-                    line.pieces.append({x, style, rest});
-                    x += w;
-                    break;
+            const QString& all = run.text;
+            qsizetype pos = 0; // the rest of the run starts here
+            auto skipBlanks = [&] {
+                while (pos < all.size() && all.at(pos) == QLatin1Char(' '))
+                    ++pos;
+            };
+            while (pos < all.size() && !measure.cancelled()) {
+                // Only as much of the rest as can reach the end of the line is measured: a window that grows
+                // until it is wider than the line, so a long word costs in proportion to its length.
+                const qsizetype left = all.size() - pos;
+                const qsizetype guess =
+                    estimatedFit(QStringView(all).mid(pos, qMin(left, 4 * kLookAhead)), style, width - x, measure);
+                qsizetype look = qMin(left, qMax<qsizetype>(16, guess + guess / 4 + 8));
+                while (look < left && measure.width(all.mid(pos, look), style) <= width - x + kFit)
+                    look = qMin(left, 2 * look);
+                const QString rest = all.mid(pos, look);
+                if (look == left) {
+                    const qreal w = measure.width(rest, style);
+                    if (x + w <= width + kFit) {
+                        line.pieces.append({x, style, rest});
+                        x += w;
+                        break;
+                    }
                 }
                 bool atBlank = false;
                 const qsizetype n = fitPrefix(rest, style, width - x, line.pieces.isEmpty(), measure, &atBlank);
@@ -119,17 +173,14 @@ QList<LaidLine> layoutText(const RichText& text, qreal width, TextMeasure& measu
                         rest.startsWith(QLatin1Char(' ')) ||
                         (!line.pieces.isEmpty() && line.pieces.constLast().text.endsWith(QLatin1Char(' ')));
                     endLine(blank ? PageOp::Space : PageOp::None);
-                    while (rest.startsWith(QLatin1Char(' ')))
-                        rest.remove(0, 1);
+                    skipBlanks();
                     continue;
                 }
                 line.pieces.append({x, style, rest.left(n)});
                 x += measure.width(rest.left(n), style);
-                rest.remove(0, n);
-                if (atBlank) {
-                    while (rest.startsWith(QLatin1Char(' ')))
-                        rest.remove(0, 1);
-                }
+                pos += n;
+                if (atBlank)
+                    skipBlanks();
                 endLine(atBlank ? PageOp::Space : PageOp::None);
             }
         }

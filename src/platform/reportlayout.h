@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <optional>
 
 namespace quorvik {
@@ -32,16 +33,22 @@ struct RichText
 class TextMeasure final
 {
 public:
-    explicit TextMeasure(const ReportFonts& fonts);
+    explicit TextMeasure(const ReportFonts& fonts, const std::atomic<bool>* cancel = nullptr);
+    // The run was cancelled: text is laid out no further.
+    bool cancelled() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
     qreal width(const QString& text, quint8 style);
     qreal lineHeight(quint8 style) { return metrics(style).lineSpacing(); }
     qreal ascent(quint8 style) { return metrics(style).ascent(); }
     qreal em(quint8 style) { return metrics(style).height(); }
+    // Characters measured so far (not counting those found in the cache): the work of a layout.
+    qint64 measuredChars() const { return m_measured; }
 
 private:
     QFontMetricsF& metrics(quint8 style);
 
     ReportFonts m_fonts;
+    const std::atomic<bool>* m_cancel;
+    qint64 m_measured = 0;
     std::array<std::optional<QFontMetricsF>, 64> m_metrics;
     std::array<QHash<QString, qreal>, 64> m_widths;
 };
@@ -61,7 +68,7 @@ struct LaidLine
     PageOp::Tail tail = PageOp::NewLine;
 };
 
-// Breaks text into lines that fit the width, at blanks where it can.
+// Breaks text into lines that fit the width, at blanks where it can, in time linear in the text's length.
 QList<LaidLine> layoutText(const RichText& text, qreal width, TextMeasure& measure);
 
 // A band across the body: cells side by side (a paragraph is one cell without padding), a rule, a blank

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace quorvik {
 
@@ -88,14 +89,24 @@ void ReportPageView::refresh()
 
 void ReportPageView::applyFit()
 {
+    ++m_fits;
     const int page = currentPage();
     const QSizeF paper = QSizeF(m_document.pageLayout().fullRectPixels(1200).size());
-    const qreal byWidth = qMax(50, viewport()->width() - 2 * kGap) / paper.width();
-    const qreal byHeight = qMax(50, viewport()->height() - 2 * kGap) / paper.height();
-    if (m_fit == Fit::Width)
-        m_zoom = byWidth;
-    else if (m_fit == Fit::Page)
-        m_zoom = qMin(byWidth, byHeight);
+    if (m_fit != Fit::Zoom) {
+        // The zoom follows the whole area, whichever scroll bars show: a scroll bar that comes or goes
+        // with the new zoom must not change the zoom again (which would make it go or come, endlessly).
+        const QSize area = contentsRect().size();
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        auto fitted = [&](int width) {
+            const qreal byWidth = qMax(50, width - 2 * kGap) / paper.width();
+            const qreal byHeight = qMax(50, area.height() - 2 * kGap) / paper.height();
+            return m_fit == Fit::Width ? byWidth : qMin(byWidth, byHeight);
+        };
+        m_zoom = fitted(area.width());
+        const qreal height = m_pages * (paper.height() * m_zoom + kGap) + kGap;
+        if (height > area.height())
+            m_zoom = fitted(area.width() - bar);
+    }
     m_cache.clear();
     updateScrollBars();
     showPage(page);

@@ -33,6 +33,8 @@ public:
     void refresh();
     // How many times a page was drawn, for checking that only pages in view are.
     int pagesDrawn() const { return m_drawn; }
+    // How many times the pages were fitted to the view, for checking that an idle view does no work.
+    int fitPasses() const { return m_fits; }
 
 Q_SIGNALS:
     void currentPageChanged(int index);
@@ -56,6 +58,7 @@ private:
     qreal m_zoom = 0.08;
     int m_lastCurrent = -1;
     int m_drawn = 0;
+    int m_fits = 0;
     QList<QPair<int, QPixmap>> m_cache; // most recently used last
 };
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +26,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorvik {
 
@@ -58,6 +62,25 @@ bool printReport(const ReportDocument& document, QPagedPaintDevice* device, cons
 
 namespace {
 
+// Layout threads of closed previews, left to end on their own soon after their cancel.
+QList<QPointer<QThread>>& stoppingThreads()
+{
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
+// A thread left to end on its own is deleted when it has; the program waits for it before it ends.
+void letFinish(QThread* thread)
+{
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, thread, [thread] { thread->wait(); });
+    stoppingThreads().removeAll(nullptr);
+    stoppingThreads().append(thread);
+    if (thread->isFinished())
+        thread->deleteLater();
+}
+
 std::unique_ptr<QPdfWriter> pdfWriter(const ReportDocument& document, const QString& path)
 {
     auto pdf = std::make_unique<QPdfWriter>(path);
@@ -70,11 +93,21 @@ std::unique_ptr<QPdfWriter> pdfWriter(const ReportDocument& document, const QStr
 
 } // namespace
 
+void waitForStoppingReports()
+{
+    for (const QPointer<QThread>& thread : std::exchange(stoppingThreads(), {})) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+}
+
 ReportPreview::ReportPreview(std::unique_ptr<ReportJob> job, MessageService& messages, FileDialogService& files)
     : ReportPreview(job->document(), messages, files)
 {
     m_job = std::move(job);
-    m_layoutThread = QThread::create([this] { m_job->run(m_cancelLayout); });
+    m_layoutThread = QThread::create([job = m_job, cancel = m_cancelLayout] { job->run(*cancel); });
     m_layoutThread->start();
     m_timer->start();
     poll();
@@ -286,15 +319,20 @@ void ReportPreview::cancel()
     if (m_outputThread)
         m_cancelOutput = true;
     else
-        m_cancelLayout = true;
+        *m_cancelLayout = true;
     m_timer->start();
 }
 
 void ReportPreview::stopThreads()
 {
-    m_cancelLayout = true;
+    *m_cancelLayout = true;
     m_cancelOutput = true;
-    for (QThread** thread : {&m_layoutThread, &m_outputThread}) {
+    // The window does not wait for the layout: the thread holds what it needs and ends on its own soon after.
+    if (m_layoutThread) {
+        letFinish(m_layoutThread);
+        m_layoutThread = nullptr;
+    }
+    for (QThread** thread : {&m_outputThread}) {
         if (*thread) {
             (*thread)->wait();
             delete *thread;

@@ -29,6 +29,9 @@ class ReportPageView;
 bool printReport(const ReportDocument& document, QPagedPaintDevice* device, const std::atomic<bool>* cancel = nullptr,
                  std::atomic<int>* pagesDone = nullptr);
 
+// Waits for the layouts of closed previews to end (they stop on their own soon after the close).
+void waitForStoppingReports();
+
 // The preview window of a report, titled "Print Preview": the pages as they will print, with Print and
 // Save as PDF. Modeless; it deletes itself when closed. With a job, the job runs on a thread of its own and
 // the pages show as they are laid out, with a progress bar and Cancel; a cancelled report closes the window.
@@ -72,14 +75,15 @@ private:
     void stopThreads();
 
     std::shared_ptr<ReportDocument> m_document;
-    std::unique_ptr<ReportJob> m_job;
+    std::shared_ptr<ReportJob> m_job;
     MessageService& m_messages;
     FileDialogService& m_files;
     QPrinter m_printer;
 
     QThread* m_layoutThread = nullptr;
     QThread* m_outputThread = nullptr;
-    std::atomic<bool> m_cancelLayout{false};
+    // Shared with the layout thread, which a closed window leaves to stop on its own.
+    std::shared_ptr<std::atomic<bool>> m_cancelLayout = std::make_shared<std::atomic<bool>>(false);
     std::atomic<bool> m_cancelOutput{false};
     std::atomic<int> m_pagesWritten{0};
     std::atomic<bool> m_outputOk{true};

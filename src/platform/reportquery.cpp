@@ -41,8 +41,21 @@ QString fileLabel(const QString& path)
 
 ReportConnection::~ReportConnection()
 {
+    endWatch();
     if (m_db)
         sqlite3_close_v2(m_db);
+}
+
+void ReportConnection::endWatch()
+{
+    if (!m_watchdog.joinable())
+        return;
+    {
+        std::lock_guard lock(m_watchMutex);
+        m_watchEnd = true;
+    }
+    m_watchWake.notify_all();
+    m_watchdog.join();
 }
 
 bool ReportConnection::open(const QString& path, QString* error)
@@ -67,6 +80,7 @@ bool ReportConnection::open(const QString& path, QString* error)
 
 void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel)
 {
+    endWatch();
     m_limits = limits;
     m_cancel = cancel;
     m_rowBytes = 0;
@@ -79,34 +93,67 @@ void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<
         qBound<qint64>(1, 2 * limits.memoryBytes, qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)));
     sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(length));
     sqlite3_progress_handler(m_db, 1000, &ReportConnection::progress, this);
+    m_watchEnd = false;
+    m_watchdog = std::thread([this] { watch(); });
+}
+
+bool ReportConnection::stopFor(QueryStop why)
+{
+    QueryStop none = QueryStop::None;
+    return m_stop.compare_exchange_strong(none, why);
+}
+
+QueryStop ReportConnection::check()
+{
+    const qint64 started = m_stepStart.load();
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        stopFor(QueryStop::Cancelled);
+    else if (started != 0 && nowNs() - started > m_limits.timeMs * 1'000'000)
+        stopFor(QueryStop::Time);
+    else if (sqlite3_memory_used() - m_heapBase > m_limits.memoryBytes)
+        stopFor(QueryStop::Memory);
+    return m_stop.load();
 }
 
 int ReportConnection::progress(void* self)
 {
-    auto* c = static_cast<ReportConnection*>(self);
-    if (c->m_cancel && c->m_cancel->load(std::memory_order_relaxed))
-        c->m_stop = QueryStop::Cancelled;
-    else if (nowNs() - c->m_stepStart > c->m_limits.timeMs * 1'000'000)
-        c->m_stop = QueryStop::Time;
-    else if (sqlite3_memory_used() - c->m_heapBase > c->m_limits.memoryBytes)
-        c->m_stop = QueryStop::Memory;
-    return c->m_stop == QueryStop::None ? 0 : 1;
+    return static_cast<ReportConnection*>(self)->check() == QueryStop::None ? 0 : 1;
+}
+
+// Some work runs long inside the engine without a call of the progress handler (one huge value, a sort's
+// merge): the watchdog looks at the limits on its own clock and interrupts the engine when one is passed.
+void ReportConnection::watch()
+{
+    std::unique_lock lock(m_watchMutex);
+    while (!m_watchEnd) {
+        m_watchWake.wait_for(lock, std::chrono::milliseconds(20));
+        if (m_watchEnd)
+            break;
+        if (m_stop.load() != QueryStop::None || check() != QueryStop::None) {
+            if (m_stepStart.load() != 0)
+                sqlite3_interrupt(m_db);
+        }
+    }
 }
 
 bool ReportConnection::addRowBytes(qint64 bytes)
 {
     m_rowBytes += bytes;
-    if (m_rowBytes > m_limits.memoryBytes && m_stop == QueryStop::None)
-        m_stop = QueryStop::Memory;
-    if (m_cancel && m_cancel->load(std::memory_order_relaxed) && m_stop == QueryStop::None)
-        m_stop = QueryStop::Cancelled;
-    return m_stop == QueryStop::None;
+    if (m_rowBytes > m_limits.memoryBytes)
+        stopFor(QueryStop::Memory);
+    if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+        stopFor(QueryStop::Cancelled);
+    return m_stop.load() == QueryStop::None;
 }
 
 int ReportConnection::step(sqlite3_stmt* stmt)
 {
+    if (m_stop.load() != QueryStop::None)
+        return SQLITE_INTERRUPT;
     m_stepStart = nowNs();
-    return sqlite3_step(stmt);
+    const int rc = sqlite3_step(stmt);
+    m_stepStart = 0;
+    return rc;
 }
 
 Statement::~Statement()

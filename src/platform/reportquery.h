@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,7 +24,8 @@ struct ReportLimits
 enum class QueryStop { None, Cancelled, Time, Memory };
 
 // The connection a report reads through: opened read-only with only reading authorised, and stopped
-// through the progress handler when the run is cancelled or passes its limits.
+// through the progress handler when the run is cancelled or passes its limits. A watchdog thread
+// interrupts the engine too, for work that runs long between two checks of the progress handler.
 class ReportConnection final
 {
 public:
@@ -39,20 +43,28 @@ public:
     bool addRowBytes(qint64 bytes);
     // One step of a statement: the next row within the time limit.
     int step(sqlite3_stmt* stmt);
-    QueryStop stop() const { return m_stop; }
+    QueryStop stop() const { return m_stop.load(); }
     const ReportLimits& limits() const { return m_limits; }
 
 private:
     static int progress(void* self);
+    // Sets why the run stops, once; true when this call set it.
+    bool stopFor(QueryStop why);
+    QueryStop check();
+    void watch();
+    void endWatch();
 
     sqlite3* m_db = nullptr;
     ReportLimits m_limits;
     const std::atomic<bool>* m_cancel = nullptr;
-    qint64 m_engineNs = 0;  // time inside the engine before the current step
-    qint64 m_stepStart = 0; // steady clock, ns
+    std::atomic<qint64> m_stepStart{0}; // steady clock, ns; 0 while no step runs
     qint64 m_rowBytes = 0;
     qint64 m_heapBase = 0;
-    QueryStop m_stop = QueryStop::None;
+    std::atomic<QueryStop> m_stop{QueryStop::None};
+    std::thread m_watchdog;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchEnd = false;
 };
 
 class Statement final

@@ -1,6 +1,7 @@
 #include "platform/reportrenderer.h"
 
 #include "data/datetext.h"
+#include "platform/boundedread.h"
 #include "platform/reportlayout.h"
 #include "platform/reporttemplate.h"
 
@@ -244,6 +245,9 @@ bool namesCount(const QString& text, const Scope& scope)
     }
     return false;
 }
+
+// Templates are a few kilobytes; anything far larger is no template and is not read.
+constexpr qint64 kTemplateBytes = 10LL << 20;
 
 QString sizeText(qint64 bytes)
 {
@@ -531,7 +535,7 @@ bool ReportRun::stepOk(int rc, const QString& where, QString* error)
 bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, QString* error, int* recordCount)
 {
     connection.startGuard(limits, &cancel);
-    m_measure = std::make_unique<TextMeasure>(document.fonts());
+    m_measure = std::make_unique<TextMeasure>(document.fonts(), &cancel);
     const QRectF body = document.bodyRect();
     m_pages = std::make_unique<Paginator>(document, body.width(), body.height());
 
@@ -688,17 +692,22 @@ std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const
                                               qint64 selectedRow, const ReportLimits& limits, QString* error)
 {
     const QFileInfo info(templatePath);
-    if (templatePath.isEmpty() || !info.exists()) {
+    QByteArray bytes;
+    switch (readRegularFile(templatePath, kTemplateBytes, &bytes)) {
+    case ReadRefusal::None:
+        break;
+    case ReadRefusal::Missing:
         *error = QStringLiteral("The template file was not found.");
         return nullptr;
-    }
-    QFile file(templatePath);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    case ReadRefusal::TooLarge:
+        *error = QStringLiteral("The template file is larger than %1; it is not a report template.")
+                     .arg(sizeText(kTemplateBytes));
+        return nullptr;
+    case ReadRefusal::NotAFile:
+    case ReadRefusal::Unreadable:
         *error = QStringLiteral("The template file cannot be read.");
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     const auto parsed = parseReportTemplate(QString::fromUtf8(bytes), info.completeBaseName(), error);
     if (!parsed)
         return nullptr;
@@ -812,13 +821,13 @@ void ReportJob::run(const std::atomic<bool>& cancel)
     stopCounting = true;
     if (counter.joinable())
         counter.join();
-    const bool cancelled = m_run->connection.stop() == QueryStop::Cancelled || (!ok && cancel.load());
+    const bool cancelled = m_run->connection.stop() == QueryStop::Cancelled || cancel.load();
     // The connection closes as soon as the rows are read.
     m_run.reset();
-    if (ok)
-        m_document->finish(ReportDocument::State::Finished, {}, records);
-    else if (cancelled)
+    if (cancelled)
         m_document->finish(ReportDocument::State::Cancelled);
+    else if (ok)
+        m_document->finish(ReportDocument::State::Finished, {}, records);
     else
         m_document->finish(ReportDocument::State::Failed, error);
 }

@@ -9,12 +9,22 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvik::test {
 namespace {
@@ -228,6 +238,131 @@ TEST(Help, F1WithoutTheHelpFileWarnsOnce)
     ASSERT_EQ(env.messages.count(), 1);
     EXPECT_TRUE(env.messages.last().text.contains(QLatin1String("was not found")));
     EXPECT_TRUE(window.isEnabled());
+}
+
+} // namespace
+} // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+// A listening socket on this machine, to see whether anything connects to it.
+class Listener
+{
+public:
+    Listener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(m_fd, 4) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(m_fd); }
+    int port() const { return m_port; }
+    bool connected(int msecs) const
+    {
+        pollfd p = {m_fd, POLLIN, 0};
+        return ::poll(&p, 1, msecs) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// The help window shows only what the help file and its folder hold.
+TEST(HelpResources, OnlyPlainFilesOfTheFolderAreShownAndNothingIsFetched)
+{
+    TestEnv env;
+    QTemporaryDir elsewhere;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString inside = env.folder() + QStringLiteral("/lake.png");
+    const QString outside = elsewhere.filePath(QStringLiteral("outside.png"));
+    ASSERT_TRUE(image.save(inside));
+    ASSERT_TRUE(image.save(outside));
+    ASSERT_TRUE(QFile::link(outside, env.folder() + QStringLiteral("/link.png")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(env.folder() + QStringLiteral("/fifo.png")).constData(), 0644), 0);
+    QFile huge(env.folder() + QStringLiteral("/huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(HelpFile::kMaxResourceBytes + 1));
+    huge.close();
+    Listener remote;
+    ASSERT_NE(remote.port(), 0);
+    const QString web = QStringLiteral("http://127.0.0.1:%1/fish.png").arg(remote.port());
+
+    const QStringList refused = {QStringLiteral("/dev/zero"),
+                                 QStringLiteral("fifo.png"),
+                                 QStringLiteral("huge.png"),
+                                 QStringLiteral("../") + QFileInfo(elsewhere.path()).fileName() +
+                                     QStringLiteral("/outside.png"),
+                                 QUrl::fromLocalFile(outside).toString(),
+                                 QStringLiteral("link.png"),
+                                 web};
+    QString body = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"/dev/zero\"></head><body>"
+                                  "<a name=\"10\"></a><h1>Main window</h1><p><img src=\"lake.png\"></p>");
+    for (const QString& source : refused)
+        body += QStringLiteral("<p><img src=\"%1\"></p>").arg(source);
+    body += QStringLiteral("</body></html>");
+    const QString path = env.folder() + QStringLiteral("/trelby.hlp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body.toUtf8());
+    file.close();
+
+    HelpDialog help(env.messages);
+    help.setHelpFile(path);
+    ASSERT_TRUE(help.showTopic(10));
+    HelpWindow* window = help.window();
+    ASSERT_NE(window, nullptr);
+    window->grab();
+    QTextBrowser* browser = window->browser();
+    auto picture = [&](const QString& source) {
+        return qvariant_cast<QImage>(browser->loadResource(QTextDocument::ImageResource, QUrl(source)));
+    };
+    EXPECT_EQ(picture(QStringLiteral("lake.png")).size(), QSize(8, 8));
+    for (const QString& source : refused) {
+        EXPECT_TRUE(picture(source).isNull()) << source.toStdString();
+        EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl(source)).toByteArray().isEmpty())
+            << source.toStdString();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(remote.connected(200)) << "a remote picture was fetched";
+    EXPECT_EQ(env.messages.count(), 0);
+    window->close();
+}
+
+// A help file that is a FIFO, a device or far too large is refused with a warning, without waiting.
+TEST(HelpResources, AHelpFileThatIsNoPlainFileOrTooLargeIsRefused)
+{
+    TestEnv env;
+    const QString fifo = env.folder() + QStringLiteral("/fifo.hlp");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString huge = env.folder() + QStringLiteral("/huge.hlp");
+    QFile big(huge);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("<a name=\"contents\"></a><h1>Help</h1>");
+    ASSERT_TRUE(big.resize(HelpFile::kMaxFileBytes + 1));
+    big.close();
+    const QString device = env.folder() + QStringLiteral("/zero.hlp");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    struct Case
+    {
+        QString path;
+        QString why;
+    };
+    for (const Case& c : {Case{fifo, QStringLiteral("cannot be read")}, Case{device, QStringLiteral("cannot be read")},
+                          Case{huge, QStringLiteral("is larger than 16 MB")}}) {
+        HelpDialog help(env.messages);
+        help.setHelpFile(c.path);
+        env.messages.expectOk();
+        EXPECT_FALSE(help.showContents());
+        EXPECT_TRUE(env.messages.last().text.contains(c.why)) << env.messages.last().text.toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "data/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportdocument.h"
+#include "platform/reportlayout.h"
 #include "platform/reportpageview.h"
 #include "platform/reportpreview.h"
 #include "platform/reportrenderer.h"
@@ -12,12 +13,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +375,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kEndless + QStringLiteral("SELECT 'A client with a long name, number ' || x AS \"Name\" FROM c"),
                     {60'000, 1 << 20},
                     {QStringLiteral("The query on line 4 read more than 1 MB and was stopped.")}},
+        RunawayCase{"huge_literal_rows",
+                    kEndless + QStringLiteral("SELECT '") + QString(1 << 20, QLatin1Char('w')) +
+                        QStringLiteral("' || x AS \"Name\" FROM c"),
+                    {300, 8 << 20},
+                    {QStringLiteral("The query on line 4 read more than 8 MB and was stopped.")}},
         RunawayCase{"endless_value",
                     kEndless + QStringLiteral("SELECT group_concat(x) AS \"Name\" FROM c"),
                     {60'000, 1 << 20},
@@ -465,6 +475,182 @@ TEST(ReportPages, CancelWhileWritingAPdfLeavesNoFile)
     save->trigger();
     ASSERT_TRUE(waitIdle(preview));
     EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+} // namespace
+} // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+// --------------------------------------------------------------------------------------------------------
+// Long words, idle previews, huge templates
+
+// A word longer than the line is cut at the page width, and the work grows with its length, not its square.
+TEST(ReportLayoutWork, ALongWordIsBrokenAtTheWidthInLinearWork)
+{
+    const qreal width = 6.5 * kReportDpi;
+    qint64 work[2] = {0, 0};
+    const int lengths[2] = {20'000, 160'000};
+    for (int i = 0; i < 2; ++i) {
+        TextMeasure measure(ReportFonts{QGuiApplication::font().family(), 10});
+        QString word;
+        for (int k = 0; k < lengths[i]; ++k)
+            word += QChar(u'a' + k % 26);
+        RichText text;
+        text.lines = {{TextRun{QStringLiteral("Remarks: ") + word + QStringLiteral(" end"), false}}};
+        const QList<LaidLine> lines = layoutText(text, width, measure);
+        work[i] = measure.measuredChars();
+        QString joined;
+        for (const LaidLine& line : lines) {
+            for (const LaidLine::Piece& piece : line.pieces) {
+                EXPECT_LE(piece.x + measure.width(piece.text, piece.style), width + 1);
+                joined += piece.text;
+            }
+        }
+        joined.remove(QLatin1Char(' '));
+        EXPECT_TRUE(joined == QStringLiteral("Remarks:") + word + QStringLiteral("end"))
+            << joined.size() << " " << joined.right(20).toStdString();
+        EXPECT_GT(lines.size(), lengths[i] / 200);
+    }
+    // Eight times the text: about eight times the work (the square would be sixty-four).
+    EXPECT_LT(work[1], 12 * work[0]) << work[0] << " " << work[1];
+}
+
+// Once laid out, an open preview does nothing: no fitting, no drawing, however its window is sized.
+TEST(ReportPages, AnIdlePreviewDoesNoWork)
+{
+    TestEnv env;
+    const QString path = writeTemplate(env, QStringLiteral("one.rpt"),
+                                       QStringLiteral("[query]\nSELECT 'One page' AS \"Name\"\n[detail]\n{Name}\n"));
+    QWidget owner;
+    ReportComponent report{env.messages, env.databasePath(), &owner};
+    report.setFileDialogs(&env.files);
+    report.setReportFileName(path);
+    ASSERT_TRUE(report.run());
+    ReportPreview* preview = report.previews().constFirst();
+    ASSERT_TRUE(waitIdle(preview));
+    ReportPageView* view = preview->pageView();
+    // Heights around the page's own: where a scroll bar that comes with one zoom would go with the next.
+    for (int height = 600; height <= 1100; height += 5) {
+        preview->resize(560, height);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const int fits = view->fitPasses();
+        const int drawn = view->pagesDrawn();
+        const QDeadlineTimer idle(40);
+        while (!idle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(view->fitPasses(), fits) << "height " << height;
+        EXPECT_EQ(view->pagesDrawn(), drawn) << "height " << height;
+    }
+    preview->close();
+}
+
+class TemplateBounds : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        owner.setObjectName(QStringLiteral("frmMain"));
+        report.setFileDialogs(&env.files);
+    }
+    TestEnv env;
+    QWidget owner;
+    ReportComponent report{env.messages, env.databasePath(), &owner};
+};
+
+// A template far larger than any template is refused with the template warning, without being read.
+TEST_F(TemplateBounds, AHugeTemplateIsRefusedAtOnce)
+{
+    const QString path = env.folder() + QStringLiteral("/huge.rpt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[query]\nSELECT 1 AS \"Name\"\n[detail]\n{Name}\n; ");
+    ASSERT_TRUE(file.resize(11LL << 20)); // the rest a hole of zero bytes
+    file.close();
+    report.setReportFileName(path);
+    env.messages.expectOk();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(report.run());
+    EXPECT_LT(timer.elapsed(), 2000);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
+    EXPECT_EQ(env.messages.last().text, reportProblem(path, QStringLiteral("The template file is larger than 10 MB; "
+                                                                           "it is not a report template.")));
+    EXPECT_TRUE(report.previews().isEmpty());
+}
+
+// A FIFO or a device in a template's place is not opened for reading.
+TEST_F(TemplateBounds, AFifoOrADeviceIsNoTemplate)
+{
+    const QString fifo = env.folder() + QStringLiteral("/fifo.rpt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        report.setReportFileName(path);
+        env.messages.expectOk();
+        EXPECT_FALSE(report.run());
+        EXPECT_EQ(env.messages.last().text, reportProblem(path, QStringLiteral("The template file cannot be read.")));
+    }
+}
+
+// A row holding a 300,000-character word: the booking prints, and Cancel or Close answer at once.
+class LongWord : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(installShippedFiles(env.folder(), &error));
+        QString word;
+        for (int k = 0; k < 300'000; ++k)
+            word += QChar(u'a' + k % 26);
+        QSqlQuery q(env.database.connection());
+        for (int i = 0; i < 30; ++i)
+            env.exec(QStringLiteral("INSERT INTO \"Booking\" (\"Date\", \"Name\") VALUES ('2030-01-02', 'Long')"));
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE \"Booking\" SET \"Remarks\" = ?, \"Notes\" = ?")));
+        q.addBindValue(word);
+        q.addBindValue(word);
+        ASSERT_TRUE(q.exec());
+        report.setFileDialogs(&env.files);
+        report.setReportFileName(env.services.file(QStringLiteral("trip.rpt")));
+    }
+    TestEnv env;
+    QWidget owner;
+    ReportComponent report{env.messages, env.databasePath(), &owner};
+};
+
+TEST_F(LongWord, PrintsWholeOverItsPages)
+{
+    report.setSelectedRow(1); // "&Print Booking"
+    ASSERT_TRUE(report.run());
+    ReportPreview* preview = report.previews().constFirst();
+    ASSERT_TRUE(waitIdle(preview, 60000));
+    ASSERT_EQ(preview->document().state(), ReportDocument::State::Finished);
+    EXPECT_GT(preview->document().pageCount(), 10);
+    preview->close();
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+TEST_F(LongWord, CancelAndCloseAnswerAtOnce)
+{
+    for (const bool useCancel : {true, false}) {
+        ASSERT_TRUE(report.run());
+        QPointer<ReportPreview> preview = report.previews().constLast();
+        QCoreApplication::processEvents();
+        QThread::msleep(30);
+        QElapsedTimer timer;
+        timer.start();
+        if (useCancel) {
+            preview->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        } else {
+            preview->findChild<QAction*>(QStringLiteral("actionClose"))->trigger();
+        }
+        ASSERT_TRUE(waitClosed(preview, 5000));
+        EXPECT_LT(timer.elapsed(), 1000) << (useCancel ? "Cancel" : "Close");
+    }
     EXPECT_EQ(env.messages.count(), 0);
 }
 

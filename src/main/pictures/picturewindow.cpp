@@ -3,6 +3,7 @@
 #include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "data/exacttext.h"
 #include "main/bookings/editorsupport.h"
 #include "main/pictures/picturebox.h"
 #include "platform/filedialogs.h"
@@ -185,7 +186,7 @@ bool PictureWindow::FileStamp::operator==(const FileStamp& other) const
 
 void PictureWindow::loadStoredPicture()
 {
-    const QString path = m_path->toPlainText();
+    const QString path = ExactText::text(m_path);
     if (path.isEmpty()) {
         m_image->clear();
         m_loaded = {};
@@ -244,7 +245,8 @@ void PictureWindow::selectPicture()
     if (own.width() > kBoxWidth || own.height() > kBoxHeight)
         stretch = true;
     m_image->setStretch(stretch, boxSize());
-    m_path->setPlainText(QFileInfo(chosen).absoluteFilePath());
+    // The path as the system gives it, never through the box's own conversion of the text.
+    ExactText::setText(m_path, QFileInfo(chosen).absoluteFilePath());
 }
 
 void PictureWindow::printPicture()

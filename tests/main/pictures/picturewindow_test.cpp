@@ -585,3 +585,33 @@ TEST_F(PictureWindowTest, TinyResolutionDoesNotDriveAHugePixmap)
     ASSERT_FALSE(v.box->drawn().isNull());
     EXPECT_EQ(v.box->drawn().size(), QSize(480, 360));
 }
+
+// A file name holding characters a text box would change (a no-break space, a line separator) is stored as
+// the system gives it, and opens again at the next opening.
+TEST_F(PictureWindowTest, APathWithAnyCharactersIsStoredExactly)
+{
+    const QString names[] = {
+        QStringLiteral("trip") + QChar(0x00A0) + QStringLiteral("photo.png"),
+        QStringLiteral("bass") + QChar(0x2028) + QStringLiteral("2026.png"),
+        QStringLiteral("pike\r\nday.png"),
+    };
+    for (const QString& name : names) {
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
+        const qint64 booking = addBooking(QString());
+        const QString file = writePicture(files, name, 60, 40);
+        {
+            Viewer v(env, booking);
+            env.files.expect(file);
+            v.click("cmdSelect");
+            v.close();
+        }
+        EXPECT_EQ(storedPath().toUtf8().toHex(), file.toUtf8().toHex());
+        {
+            Viewer v(env, booking);
+            EXPECT_EQ(v.box->picture().size(), QSize(60, 40));
+            v.close();
+        }
+        EXPECT_EQ(storedPath(), file);
+        EXPECT_EQ(env.messages.count(), 0);
+    }
+}
