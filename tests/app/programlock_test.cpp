@@ -124,7 +124,7 @@ TEST_P(LeftBehind, IsTakenOverWithoutAWord)
 
 INSTANTIATE_TEST_SUITE_P(Lock, LeftBehind,
                          ::testing::Values(LeftLock{"empty", QByteArray()},
-                                           LeftLock{"garbage", QByteArray("\x7f\x00\xff garbage\n\n\n-17\n", 20)},
+                                           LeftLock{"garbage", QByteArray("\x7f\x00\xff garbage\n\n\n-17\n", 18)},
                                            LeftLock{"another_host", QByteArray("%PID%\nQuorvik\nfishing-cabin-pc\n")},
                                            LeftLock{"quorvik_on_another_folder",
                                                     QByteArray("%PID%\nQuorvik\n%HOST%\n")},
