@@ -55,7 +55,6 @@ void WindowRegistry::add(const QString& name, QWidget* window)
     if (window->objectName().isEmpty())
         window->setObjectName(name);
     m_windows.append({name, QPointer<QWidget>(window)});
-    Q_EMIT windowLoaded(name);
 }
 
 QWidget* WindowRegistry::load(const QString& name)

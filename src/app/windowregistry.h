@@ -26,7 +26,6 @@ public:
 
     void setServices(Services* services) { m_services = services; }
     void registerFactory(const QString& name, Factory factory);
-    bool hasFactory(const QString& name) const { return m_factories.contains(name); }
 
     // The loaded window of that name, or nullptr.
     QWidget* find(const QString& name) const;
@@ -55,9 +54,6 @@ public:
     void closeAll(QWidget* except = nullptr);
     // Unloads every window still loaded, refusing ones included (the end of the program).
     void unloadAll();
-
-Q_SIGNALS:
-    void windowLoaded(const QString& name);
 
 private:
     static void bringUp(QWidget* window);

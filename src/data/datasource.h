@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/bookmark.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -22,7 +24,6 @@ class FieldBinding;
 class RowLinesModel;
 
 // A bookmark names one row of one table: its rowid. 0 names no row.
-using Bookmark = qint64;
 
 // A hidden data source of a window, opened on one whole table by name: a current row that moves by
 // rowid seeks, an optional pending row (AddNew or Edit), a live RecordCount, and the controls bound to it.

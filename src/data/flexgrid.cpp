@@ -39,7 +39,6 @@ int FlexGrid::rows()
 {
     if (!m_model)
         return 1;
-    m_model->fetchAll();
     return m_model->rowCount() + 1;
 }
 

@@ -253,8 +253,6 @@ bool RowLinesModel::canFetchMore(const QModelIndex&) const
 
 void RowLinesModel::fetchMore(const QModelIndex&) {}
 
-void RowLinesModel::fetchAll() {}
-
 QString RowLinesModel::selectList() const
 {
     QStringList columns;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/bookmark.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
@@ -13,7 +15,6 @@ struct sqlite3_stmt;
 namespace quorvik {
 
 class DataSource;
-using Bookmark = qint64;
 
 // The lines of a list or grid over a data source's table: one line per row in table order. The true
 // line count is known at once; cell texts are read by rowid a page of lines at a time as they are shown
@@ -39,8 +40,6 @@ public:
     Bookmark bookmarkAt(int line) const;
     int lineOf(Bookmark bookmark) const;
 
-    // Every line is there from the start; kept for callers that ask for it.
-    void fetchAll();
     // Fills the lines again from the table as it now is; appended columns go.
     void reload();
     // The line of a deleted row goes at once.

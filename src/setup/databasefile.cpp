@@ -822,7 +822,7 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
             const qint64 failed = next;
             qint64 passed = failed;
             bool found = false;
-            for (qint64 stride = 1; stride > 0; stride *= 2) {
+            for (qint64 stride = 1;; stride *= 2) {
                 if (failed > kLast - stride)
                     break;
                 if (readable(failed + stride)) {
@@ -830,6 +830,8 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
                     found = true;
                     break;
                 }
+                if (stride > kLast / 2)
+                    break;
             }
             if (!found) {
                 ended = true; // nothing readable after the damage

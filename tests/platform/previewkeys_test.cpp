@@ -2,6 +2,7 @@
 #include "platform/reportcomponent.h"
 #include "platform/reportpageview.h"
 #include "platform/reportpreview.h"
+#include "previewtesting.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -20,17 +21,6 @@ using namespace quorvik;
 using namespace quorvik::test;
 
 namespace {
-
-bool waitIdle(ReportPreview* preview, int msecs = 20000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (preview && preview->isBusy() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    QCoreApplication::processEvents();
-    return preview && !preview->isBusy();
-}
 
 // A preview of the contact list, shown and active, its pages laid out.
 class PreviewKeys : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
 #include "platform/reportrenderer.h"
+#include "previewtesting.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -115,18 +116,6 @@ void fillTables(TestEnv& env)
         }
     }
     ASSERT_TRUE(db.commit());
-}
-
-// Lets a preview lay out its pages and write what it was asked to, as the window's event loop would.
-bool waitIdle(ReportPreview* preview, int msecs = 20000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (preview && preview->isBusy() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    QCoreApplication::processEvents();
-    return preview && !preview->isBusy();
 }
 
 qint64 rowidWhere(TestEnv& env, const QString& table, const QString& field, const QString& value)

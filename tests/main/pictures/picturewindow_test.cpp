@@ -158,18 +158,25 @@ TEST(PictureSize, FromPixelsAndResolution)
     }
 }
 
-TEST(PictureFile, HugeOrDamagedFilesAreRefusedBeforeDecoding)
+// A 24-bit bitmap header claiming side x side pixels, with no pixels after it.
+static QByteArray bitmapHeaderOnly(qint32 side)
 {
-    QTemporaryDir dir;
-    // A bitmap header that claims 50000 x 50000 pixels, with no pixels after it.
     QByteArray bmp;
     QDataStream out(&bmp, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::LittleEndian);
     out.writeRawData("BM", 2);
     out << quint32(54 + 16) << quint32(0) << quint32(54);
-    out << quint32(40) << qint32(50000) << qint32(50000) << quint16(1) << quint16(24) << quint32(0) << quint32(0)
-        << qint32(3780) << qint32(3780) << quint32(0) << quint32(0);
+    out << quint32(40) << side << side << quint16(1) << quint16(24) << quint32(0) << quint32(0) << qint32(3780)
+        << qint32(3780) << quint32(0) << quint32(0);
     bmp.append(16, '\0');
+    return bmp;
+}
+
+TEST(PictureFile, HugeOrDamagedFilesAreRefusedBeforeDecoding)
+{
+    QTemporaryDir dir;
+    // A bitmap header that claims 50000 x 50000 pixels, with no pixels after it.
+    const QByteArray bmp = bitmapHeaderOnly(50000);
     const QString huge = writeText(dir, QStringLiteral("huge.bmp"), bmp);
 
     QByteArray png;
@@ -535,14 +542,7 @@ TEST_F(PictureWindowTest, PipeOrDeviceAsThePictureIsToldNotRead)
 // A picture whose header claims more than can be held is told, not silently dropped.
 TEST_F(PictureWindowTest, PictureTooLargeToHoldIsTold)
 {
-    QByteArray bmp;
-    QDataStream out(&bmp, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("BM", 2);
-    out << quint32(54 + 16) << quint32(0) << quint32(54);
-    out << quint32(40) << qint32(10000) << qint32(10000) << quint16(1) << quint16(24) << quint32(0) << quint32(0)
-        << qint32(3780) << qint32(3780) << quint32(0) << quint32(0);
-    bmp.append(16, '\0');
+    const QByteArray bmp = bitmapHeaderOnly(10000);
     const QString file = writeText(files, QStringLiteral("scan.bmp"), bmp);
     env.messages.expectOk();
     Viewer v(env, addBooking(file));

@@ -3,6 +3,7 @@
 #include "data/datasource.h"
 #include "main/bookings/bookingeditor.h"
 #include "testenv.h"
+#include "typedtesting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,30 +18,10 @@
 
 using namespace quorvik;
 using quorvik::test::TestEnv;
+using quorvik::test::LocaleScope;
+using quorvik::test::rowOf;
 
 namespace {
-
-class LocaleScope
-{
-public:
-    explicit LocaleScope(const QLocale& locale) : m_before(QLocale()) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_before); }
-
-private:
-    QLocale m_before;
-};
-
-QMap<QString, QString> rowOf(TestEnv& env, qint64 rowid)
-{
-    QMap<QString, QString> fields;
-    QSqlQuery q(env.database.connection());
-    q.prepare(QStringLiteral("SELECT * FROM Booking WHERE rowid = ?"));
-    q.addBindValue(rowid);
-    if (q.exec() && q.next())
-        for (int i = 0; i < q.record().count(); ++i)
-            fields.insert(q.record().fieldName(i), q.value(i).toString());
-    return fields;
-}
 
 qint64 firstBooking(TestEnv& env)
 {
@@ -114,7 +95,7 @@ protected:
 TEST_P(AmountLocale, SampleInvoiceIsStoredIdentically)
 {
     const qint64 rowid = firstBooking(env);
-    const QMap<QString, QString> before = rowOf(env, rowid);
+    const QMap<QString, QString> before = rowOf(env, QStringLiteral("Booking"), rowid);
     Invoice invoice(env, rowid);
     // The stored period is shown as the locale's decimal sign.
     EXPECT_EQ(invoice.edit("Text9")->text(), QStringLiteral("250") + point() + QStringLiteral("00"));
@@ -138,7 +119,7 @@ TEST_P(AmountLocale, SampleInvoiceIsStoredIdentically)
                                                  {QStringLiteral("Charge Total"), QStringLiteral("200.00")}};
     for (const auto& [field, value] : written)
         expected[field] = value;
-    EXPECT_EQ(rowOf(env, rowid), expected);
+    EXPECT_EQ(rowOf(env, QStringLiteral("Booking"), rowid), expected);
     invoice.close();
 }
 
@@ -159,7 +140,7 @@ TEST_P(AmountLocale, CentsTypedWithTheLocaleSignAreStoredInTheFileForm)
         EXPECT_EQ(invoice.edit("Text15")->text(), QStringLiteral("19") + point() + QStringLiteral("25"));
         invoice.close();
     }
-    const QMap<QString, QString> saved = rowOf(env, rowid);
+    const QMap<QString, QString> saved = rowOf(env, QStringLiteral("Booking"), rowid);
     const QList<QPair<QString, QString>> amounts{{QStringLiteral("Goods Cost"), QStringLiteral("12.50")},
                                                  {QStringLiteral("Goods Total"), QStringLiteral("25.00")},
                                                  {QStringLiteral("Sub Total"), QStringLiteral("275.00")},
@@ -178,7 +159,7 @@ TEST_P(AmountLocale, CentsTypedWithTheLocaleSignAreStoredInTheFileForm)
     invoice.click("cmdEdit");
     env.messages.expectOk();
     invoice.click("cmdSave");
-    EXPECT_EQ(rowOf(env, rowid), saved);
+    EXPECT_EQ(rowOf(env, QStringLiteral("Booking"), rowid), saved);
     invoice.close();
 }
 
@@ -192,7 +173,7 @@ TEST_P(AmountLocale, StoredDecimalsReadAsTheFileWritesThem)
     invoice.click("cmdEdit");
     env.messages.expectOk();
     invoice.click("cmdSave");
-    const QMap<QString, QString> saved = rowOf(env, rowid);
+    const QMap<QString, QString> saved = rowOf(env, QStringLiteral("Booking"), rowid);
     EXPECT_EQ(saved.value(QStringLiteral("Total Charge")), QStringLiteral("2.675"));
     EXPECT_EQ(saved.value(QStringLiteral("GS Total")), QStringLiteral("2.68"));
     EXPECT_EQ(saved.value(QStringLiteral("Goods Total")), QStringLiteral("1.01"));
@@ -216,7 +197,7 @@ TEST_P(AmountLocale, BookingEditorStoresTheSameMoney)
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
     const qint64 rowid = firstBooking(env);
     ASSERT_TRUE(editor->startEdit(rowid));
-    const QMap<QString, QString> before = rowOf(env, rowid);
+    const QMap<QString, QString> before = rowOf(env, QStringLiteral("Booking"), rowid);
 
     auto* total = editor->findChild<QComboBox*>(QStringLiteral("DBCombo3"));
     auto* deposit = editor->findChild<QComboBox*>(QStringLiteral("DBCombo5"));
@@ -239,7 +220,7 @@ TEST_P(AmountLocale, BookingEditorStoresTheSameMoney)
     expected[QStringLiteral("Total Charge")] = QStringLiteral("300.50");
     expected[QStringLiteral("Deposit Amount")] = QStringLiteral("100.00");
     expected[QStringLiteral("Balance Due")] = QStringLiteral("200.50");
-    EXPECT_EQ(rowOf(env, rowid), expected);
+    EXPECT_EQ(rowOf(env, QStringLiteral("Booking"), rowid), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, AmountLocale, ::testing::ValuesIn(kLocales));
