@@ -378,8 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunawayCase{"huge_literal_rows",
                     kEndless + QStringLiteral("SELECT '") + QString(1 << 20, QLatin1Char('w')) +
                         QStringLiteral("' || x AS \"Name\" FROM c"),
-                    {300, 8 << 20},
-                    {QStringLiteral("The query on line 4 read more than 8 MB and was stopped.")}},
+                    {300, 2 << 20},
+                    {QStringLiteral("The query on line 4 read more than 2 MB and was stopped.")}},
         RunawayCase{"endless_value",
                     kEndless + QStringLiteral("SELECT group_concat(x) AS \"Name\" FROM c"),
                     {60'000, 1 << 20},
