@@ -110,6 +110,31 @@ TEST(LockedFile, OneActionWaitsOnceForAllItsDataSources)
     EXPECT_EQ(free.lockWaits, 0);
 }
 
+// A refresh that meets the lock says why and leaves the row its boxes show.
+TEST(LockedFile, RefreshKeepsTheRowShown)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Patterns"));
+    env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('Lake One')"));
+    env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('Lake Two')"));
+    QWidget window;
+    QLineEdit lake(&window);
+    DataSource source(env.database, QStringLiteral("Patterns"), &window);
+    ASSERT_TRUE(source.open());
+    source.bind(&lake, QStringLiteral("Lake"));
+    ASSERT_TRUE(source.moveLast());
+    ASSERT_EQ(lake.text(), QStringLiteral("Lake Two"));
+    OtherProgramLock lock(env.databasePath());
+    expectOneWait(measure([&] { EXPECT_FALSE(source.refresh()); }));
+    EXPECT_TRUE(source.lastError().startsWith(kBusy)) << source.lastError().toStdString();
+    EXPECT_EQ(lake.text(), QStringLiteral("Lake Two"));
+    EXPECT_EQ(source.bookmark(), 2);
+    lock.release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source.refresh());
+    EXPECT_EQ(lake.text(), QStringLiteral("Lake One"));
+}
+
 struct LockedCommand
 {
     const char* name;
