@@ -2,6 +2,7 @@
 
 #include "app/services.h"
 #include "data/datasource.h"
+#include "data/recordwindow.h"
 #include "platform/buttonkeys.h"
 
 #include <QApplication>
@@ -67,6 +68,11 @@ QWidget* WindowRegistry::load(const QString& name)
     QWidget* window = (*it)(*m_services);
     if (!window)
         return nullptr;
+    // A window that could not read the file has said so; it is not shown with empty boxes.
+    if (isUnreadable(window)) {
+        window->deleteLater();
+        return nullptr;
+    }
     add(name, window);
     return window;
 }

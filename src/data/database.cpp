@@ -271,6 +271,12 @@ Database::LockWaits Database::lockWaits()
     return LockBudget::instance().counts();
 }
 
+void Database::shareLockWait(sqlite3* connection)
+{
+    if (connection)
+        sqlite3_busy_handler(connection, &LockBudget::onBusy, nullptr);
+}
+
 Database::Database() : m_name(QStringLiteral("quorvik-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
 
 Database::~Database()

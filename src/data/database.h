@@ -91,6 +91,8 @@ public:
     };
     // Every wait of the program's connections so far.
     static LockWaits lockWaits();
+    // Makes another connection of the program to the file wait for a lock from the same time of the user action.
+    static void shareLockWait(sqlite3* connection);
 
     // Quotes a table or field name for SQL.
     static QString quoted(const QString& identifier);

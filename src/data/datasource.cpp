@@ -255,7 +255,8 @@ bool DataSource::moveFirst()
         return false;
     bool found = false;
     const bool ok = seek(true, 0, &found);
-    if (!found)
+    // A read that failed (the file locked) leaves the shown row as it is.
+    if (ok && !found)
         setEmpty();
     showRow();
     return ok && (found || fail(failure::emptyTable()));
@@ -269,7 +270,8 @@ bool DataSource::moveLast()
         return false;
     bool found = false;
     const bool ok = seek(false, std::numeric_limits<qint64>::max(), &found);
-    if (!found)
+    // A read that failed (the file locked) leaves the shown row as it is.
+    if (ok && !found)
         setEmpty();
     showRow();
     return ok && (found || fail(failure::emptyTable()));
@@ -370,10 +372,13 @@ bool DataSource::refresh()
     if (!keep) {
         bool found = false;
         ok = seek(true, 0, &found);
-        if (!found)
+        if (ok && !found)
             setEmpty();
     }
     showRow(keep);
+    // A read that failed (the file locked) leaves the shown row and the lists as they are.
+    if (!ok)
+        return false;
     for (const auto& model : std::as_const(m_models))
         if (model)
             model->reload();

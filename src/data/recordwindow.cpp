@@ -203,6 +203,35 @@ QString RecordSet::deleteQuestionOf(const QString& noun)
     return QStringLiteral("Are you sure you want to delete this %1?").arg(noun);
 }
 
+namespace {
+const char* const kUnreadable = "quorvikUnreadable";
+}
+
+bool openWindowSources(MessageService& messages, QWidget* window, const QList<DataSource*>& sources,
+                       const QString& what)
+{
+    for (DataSource* source : sources) {
+        if (source->open())
+            continue;
+        // Once is enough: the others would meet the same cause, and the window is not shown.
+        markUnreadable(window);
+        messages.warning(nullptr, messageLines({what, source->lastError()}));
+        return false;
+    }
+    return true;
+}
+
+void markUnreadable(QWidget* window)
+{
+    if (window)
+        window->setProperty(kUnreadable, true);
+}
+
+bool isUnreadable(const QWidget* window)
+{
+    return window && window->property(kUnreadable).toBool();
+}
+
 RecordSet::RecordSet(MessageService& messages, RecordSetup setup, QObject* parent)
     : QObject(parent), m_messages(messages), m_setup(std::move(setup))
 {

@@ -111,6 +111,15 @@ struct RecordSetup
     std::function<void(bool editing)> stateChanged; // extra controls that follow the state
 };
 
+// Opens the data sources of a window being loaded, in turn. When one cannot be read, `what` and why are said
+// once, the rest stay closed and the window is marked unreadable: the window registry drops it unshown, so no
+// window stands with boxes that show no row. True when every source opened.
+bool openWindowSources(MessageService& messages, QWidget* window, const QList<DataSource*>& sources,
+                       const QString& what);
+// Marks a window whose opening could not read the file (one that reads it otherwise than by data sources).
+void markUnreadable(QWidget* window);
+bool isUnreadable(const QWidget* window);
+
 // The record-window conventions for one data source of a window: the browse and editing states, New,
 // Edit, Save, Cancel, Delete with its guard, First, Back, Next, Last with their end notices, the count
 // and Close. A window with several record sets (tabs, lists) makes one per data source.

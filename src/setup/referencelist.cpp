@@ -146,10 +146,15 @@ ReferenceList::~ReferenceList() = default;
 bool ReferenceList::open(QString* error)
 {
     const bool ok = m_data->open();
-    m_data->bind(m_box, QString::fromUtf8(m_info.field));
+    bindBox();
     if (!ok && error)
         *error = m_data->lastError();
     return ok;
+}
+
+void ReferenceList::bindBox()
+{
+    m_data->bind(m_box, QString::fromUtf8(m_info.field));
 }
 
 void ReferenceList::attach(MessageService& messages, QWidget* window, QWidget* notice,

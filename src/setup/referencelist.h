@@ -56,6 +56,8 @@ public:
 
     // Opens the data source on the table's first row; false with the reason in `error`.
     bool open(QString* error);
+    // Binds the box to the field, on a data source opened by its window.
+    void bindBox();
     // window: parent of the boxes; notice: the shared editing notice; browseOnly: the controls of the
     // window that only the browse state may use (panel buttons, Help, Close, the panel's other frames).
     void attach(MessageService& messages, QWidget* window, QWidget* notice, const QList<RecordCommand>& browseOnly);

@@ -175,25 +175,20 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
 
     // Load: the state codes, then the data sources on their first rows.
     m_state->addItems(stateCodes());
-    QStringList failed;
     m_data1 = new DataSource(services.database, QStringLiteral("Guide Info"), m_picInfo);
     m_data1->setObjectName(QStringLiteral("Data1"));
-    if (!m_data1->open())
-        failed << QStringLiteral("Guide Service Information: %1").arg(m_data1->lastError());
+    QList<DataSource*> sources{m_data1};
+    for (ReferenceList* list : std::as_const(m_lists))
+        sources << list->data();
+    openWindowSources(services.messages, this, sources, QStringLiteral("Database Setup could not be opened."));
     const QStringList fields{QStringLiteral("Guide Name"), QStringLiteral("Address"), QStringLiteral("City"),
                              QStringLiteral("ZipCode"),    QStringLiteral("Phone"),   QStringLiteral("Email"),
                              QStringLiteral("Website")};
     for (int i = 0; i < fields.size(); ++i)
         m_data1->bind(m_detailBoxes.at(i), fields.at(i));
     m_data1->bind(m_state, QStringLiteral("State"));
-    for (ReferenceList* list : std::as_const(m_lists)) {
-        QString error;
-        if (!list->open(&error))
-            failed << QStringLiteral("%1: %2").arg(QString::fromUtf8(list->info().title), error);
-    }
-    if (!failed.isEmpty())
-        services.messages.warning(nullptr,
-                                  messageLines(QStringList{QStringLiteral("Database Setup could not open:")} + failed));
+    for (ReferenceList* list : std::as_const(m_lists))
+        list->bindBox();
 
     // The record-window behaviour: while one part edits, only its own box and commands are usable.
     const QList<RecordCommand> windowCommands{m_help, m_close, m_info, m_rates, m_fishing};

@@ -45,9 +45,7 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
 
     buildLayout();
 
-    if (!m_data->open())
-        services.messages.warning(
-            nullptr, messageLines({QStringLiteral("The reminders could not be opened."), m_data->lastError()}));
+    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The reminders could not be opened."));
     m_data->bind(m_date, QStringLiteral("Date"));
     m_data->bind(m_text, QStringLiteral("Reminder"));
 

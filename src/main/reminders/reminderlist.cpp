@@ -6,6 +6,7 @@
 #include "data/datasource.h"
 #include "data/datetext.h"
 #include "data/flexgrid.h"
+#include "data/recordwindow.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 
@@ -43,9 +44,7 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
 
     m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
-    if (!m_data->open())
-        services.messages.warning(
-            nullptr, messageLines({QStringLiteral("The reminders could not be opened."), m_data->lastError()}));
+    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The reminders could not be opened."));
 
     buildLayout();
 

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/datetext.h"
+#include "data/failuretext.h"
 
 #include <QFile>
 
@@ -103,7 +104,13 @@ BookingFinder::~BookingFinder()
 
 QString BookingFinder::engineError() const
 {
-    return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("The database file is not open.");
+    if (!m_db)
+        return QStringLiteral("The database file is not open.");
+    const int code = sqlite3_errcode(m_db);
+    // Another program's lock is told in plain words, as every window tells it.
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+        return failure::fromCode(code, {});
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
 bool BookingFinder::open(const QString& path, QString* error)
@@ -114,7 +121,7 @@ bool BookingFinder::open(const QString& path, QString* error)
     // back; query_only keeps this connection from ever writing.
     int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(m_db, 3000);
+        Database::shareLockWait(m_db); // one wait for the user action, counted with the program's others
         rc = sqlite3_exec(m_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK && !registerSearchFunction(m_db))
@@ -129,6 +136,7 @@ bool BookingFinder::open(const QString& path, QString* error)
             rc = SQLITE_OK;
         }
     }
+    m_locked = m_db && (sqlite3_errcode(m_db) == SQLITE_BUSY || sqlite3_errcode(m_db) == SQLITE_LOCKED);
     if (rc != SQLITE_OK) {
         if (error)
             *error = m_db ? engineError() : QString::fromUtf8(sqlite3_errstr(rc));

@@ -44,6 +44,8 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
     qint64 lastRowid() const { return m_lastRowid; }
+    // The last open() failed on another program's lock on the file.
+    bool wasLocked() const { return m_locked; }
 
     // Starts a scan from the first row. searchField empty lists every row; shownField goes in parentheses.
     // Both must be fields of Booking.
@@ -66,6 +68,7 @@ private:
     qint64 m_lastRowid = 0;
     qint64 m_position = 0;
     QByteArray m_word;
+    bool m_locked = false;
 };
 
 } // namespace quorvik

@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/programfolder.h"
+#include "data/recordwindow.h"
 #include "main/search/foundlinesmodel.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
@@ -197,6 +198,9 @@ void SearchWindow::load()
     QString error;
     const QString path = m_services.file(QString::fromLatin1(kDatabaseFileName));
     if (!m_finder.open(path, &error) || !m_finder.start(QString(), QString(), QStringLiteral("Lake"), &error)) {
+        // Locked by another program: said once, and the window is not shown with an empty list.
+        if (m_finder.wasLocked())
+            markUnreadable(this);
         readFailed(error);
         return;
     }

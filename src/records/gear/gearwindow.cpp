@@ -229,14 +229,12 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     root->addWidget(strip);
     root->addLayout(right, 1);
 
-    for (int tab = 0; tab < kTabs; ++tab) {
-        DataSource* data = m_pages[tab].data;
-        if (!data->open())
-            services.messages.warning(
-                nullptr, messageLines({QStringLiteral("The %1 could not be opened.").arg(kTabValues[tab].title),
-                                       data->lastError()}));
+    QList<DataSource*> sources;
+    for (int tab = 0; tab < kTabs; ++tab)
+        sources << m_pages[tab].data;
+    openWindowSources(services.messages, this, sources, QStringLiteral("The fishing gear could not be opened."));
+    for (int tab = 0; tab < kTabs; ++tab)
         setUpRecords(tab);
-    }
     // Only a tab the user chooses colours the count.
     connect(m_tabs, &QTabWidget::currentChanged, this, &GearWindow::tabChosen);
     // The activation counts the rods, whichever tab is current, in the colour standing.

@@ -58,9 +58,7 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
 
     buildLayout();
 
-    if (!m_data->open())
-        services.messages.warning(
-            nullptr, messageLines({QStringLiteral("The fishing log could not be opened."), m_data->lastError()}));
+    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The fishing log could not be opened."));
     m_data->bind(m_subject, QStringLiteral("Subject"));
     m_data->bind(m_picker, QStringLiteral("Date"));
     m_data->bind(m_dateLabel, QStringLiteral("Date"));

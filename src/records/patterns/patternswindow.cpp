@@ -100,9 +100,7 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
 
     const QList<QWidget*> boxes = buildLayout();
 
-    if (!m_data->open())
-        services.messages.warning(
-            nullptr, messageLines({QStringLiteral("The fishing patterns could not be opened."), m_data->lastError()}));
+    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The fishing patterns could not be opened."));
     for (int i = 0; i < boxes.size(); ++i)
         m_data->bind(boxes.at(i), QString::fromLatin1(kBoxes[i].field));
 

@@ -4,7 +4,10 @@
 #include "testenv.h"
 
 #include <QElapsedTimer>
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -107,6 +110,31 @@ TEST(LockedFile, OneActionWaitsOnceForAllItsDataSources)
     EXPECT_EQ(free.lockWaits, 0);
 }
 
+// A refresh that meets the lock says why and leaves the row its boxes show.
+TEST(LockedFile, RefreshKeepsTheRowShown)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Patterns"));
+    env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('Lake One')"));
+    env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('Lake Two')"));
+    QWidget window;
+    QLineEdit lake(&window);
+    DataSource source(env.database, QStringLiteral("Patterns"), &window);
+    ASSERT_TRUE(source.open());
+    source.bind(&lake, QStringLiteral("Lake"));
+    ASSERT_TRUE(source.moveLast());
+    ASSERT_EQ(lake.text(), QStringLiteral("Lake Two"));
+    OtherProgramLock lock(env.databasePath());
+    expectOneWait(measure([&] { EXPECT_FALSE(source.refresh()); }));
+    EXPECT_TRUE(source.lastError().startsWith(kBusy)) << source.lastError().toStdString();
+    EXPECT_EQ(lake.text(), QStringLiteral("Lake Two"));
+    EXPECT_EQ(source.bookmark(), 2);
+    lock.release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(source.refresh());
+    EXPECT_EQ(lake.text(), QStringLiteral("Lake One"));
+}
+
 struct LockedCommand
 {
     const char* name;
@@ -179,6 +207,169 @@ INSTANTIATE_TEST_SUITE_P(Commands, LockedFileCommand,
                                            LockedCommand{"ShowInvoice", "frmMain", "cmdInvoice", "frmInvoice", 2},
                                            LockedCommand{"CalendarBooking", "frmCalendar", "cmdBooking", "frmBooking",
                                                          1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LockedWindow
+{
+    const char* name;
+    const char* menu;    // the main window's menu command, or nullptr
+    const char* toolbar; // else the key of its toolbar button
+    const char* window;  // the window the command opens
+};
+
+void PrintTo(const LockedWindow& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LockedFileWindow : public ::testing::TestWithParam<LockedWindow>
+{
+};
+
+QAction* toolbarAction(QWidget* main, const char* key)
+{
+    auto* toolbar = main->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+    if (!toolbar)
+        return nullptr;
+    for (QAction* action : toolbar->actions())
+        if (action->data().toString() == QLatin1String(key))
+            return action;
+    return nullptr;
+}
+
+// A window that reads its own tables, opened from the main window while the file is locked: one wait, one
+// message in plain words, and no window of that kind left standing with empty boxes.
+TEST_P(LockedFileWindow, SaysItOnceAndIsNotShown)
+{
+    const LockedWindow& c = GetParam();
+    TestEnv env;
+    registerWindows(env.services);
+    QWidget* main = env.windows.show(QStringLiteral("frmMain"));
+    ASSERT_NE(main, nullptr);
+    QAction* command = c.menu ? main->findChild<QAction*>(QString::fromLatin1(c.menu)) : toolbarAction(main, c.toolbar);
+    ASSERT_NE(command, nullptr);
+    QCoreApplication::processEvents();
+
+    OtherProgramLock lock(env.databasePath());
+    env.messages.expectOk(1);
+    const Wait w = measure([&] { command->trigger(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectOneWait(w);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.last().text.contains(kBusy)) << env.messages.last().text.toStdString();
+    EXPECT_FALSE(env.messages.last().text.contains(QStringLiteral("is not open")));
+    QWidget* opened = env.windows.find(QString::fromLatin1(c.window));
+    EXPECT_TRUE(opened == nullptr || !opened->isVisible()) << c.window << " stays open";
+    EXPECT_TRUE(main->isVisible());
+
+    // Once the lock goes, the same command opens the window.
+    lock.release();
+    QCoreApplication::processEvents();
+    const Wait free = measure([&] { command->trigger(); });
+    EXPECT_EQ(free.lockWaits, 0);
+    EXPECT_EQ(env.messages.count(), 1);
+    opened = env.windows.find(QString::fromLatin1(c.window));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LockedFileWindow,
+    ::testing::Values(LockedWindow{"GearMenu", "mnuGear", nullptr, "frmFgear"},
+                      LockedWindow{"GearToolbar", nullptr, "Gear", "frmFgear"},
+                      LockedWindow{"PatternsMenu", "mnuPatterns", nullptr, "frmPatterns"},
+                      LockedWindow{"PatternsToolbar", nullptr, "Patterns", "frmPatterns"},
+                      LockedWindow{"LogMenu", "mnuLog", nullptr, "frmDiary"},
+                      LockedWindow{"LogToolbar", nullptr, "Log", "frmDiary"},
+                      LockedWindow{"RemindersMenu", "mnuReminders", nullptr, "frmReminder"},
+                      LockedWindow{"RemindersToolbar", nullptr, "Reminders", "frmReminder"},
+                      LockedWindow{"SetupMenu", "mnuDBOptions", nullptr, "frmSetup"},
+                      LockedWindow{"SearchMenu", "mnuSearch", nullptr, "frmFind"},
+                      LockedWindow{"SearchToolbar", nullptr, "Search", "frmFind"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reminder editor, opened from the reminder list while the file is locked.
+TEST(LockedFile, ReminderEditorSaysItOnceAndIsNotShown)
+{
+    TestEnv env;
+    registerWindows(env.services);
+    QWidget* list = env.windows.show(QStringLiteral("frmReminder"));
+    ASSERT_NE(list, nullptr);
+    auto* add = list->findChild<QPushButton*>(QStringLiteral("cmdNew"));
+    ASSERT_NE(add, nullptr);
+    QCoreApplication::processEvents();
+    OtherProgramLock lock(env.databasePath());
+    env.messages.expectOk(1);
+    const Wait w = measure([&] { add->click(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectOneWait(w);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.last().text.contains(kBusy)) << env.messages.last().text.toStdString();
+    QWidget* editor = env.windows.find(QStringLiteral("frmAddreminder"));
+    EXPECT_TRUE(editor == nullptr || !editor->isVisible());
+    EXPECT_TRUE(list->isVisible());
+    lock.release();
+}
+
+struct LockedMove
+{
+    const char* name;
+    const char* button; // a push button of the patterns window
+};
+
+void PrintTo(const LockedMove& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LockedFileMove : public ::testing::TestWithParam<LockedMove>
+{
+};
+
+// A window already open whose move meets the lock: one wait, one message, and the row it showed stays.
+TEST_P(LockedFileMove, SaysItOnceAndKeepsTheRowShown)
+{
+    TestEnv env;
+    env.clearTable(QStringLiteral("Patterns"));
+    for (const char* lake : {"Lake One", "Lake Two", "Lake Three"})
+        env.exec(QStringLiteral("INSERT INTO Patterns (Lake) VALUES ('%1')").arg(QLatin1String(lake)));
+    registerWindows(env.services);
+    QWidget* main = env.windows.show(QStringLiteral("frmMain"));
+    ASSERT_NE(main, nullptr);
+    main->findChild<QAction*>(QStringLiteral("mnuPatterns"))->trigger();
+    QWidget* window = env.windows.find(QStringLiteral("frmPatterns"));
+    ASSERT_NE(window, nullptr);
+    auto* lake = window->findChild<QLineEdit*>(QStringLiteral("Text1"));
+    auto* next = window->findChild<QPushButton*>(QStringLiteral("cmdNext"));
+    ASSERT_NE(lake, nullptr);
+    ASSERT_NE(next, nullptr);
+    next->click(); // on the middle row, so that every move goes somewhere
+    QCoreApplication::processEvents();
+    ASSERT_EQ(lake->text(), QStringLiteral("Lake Two"));
+    ASSERT_EQ(env.messages.count(), 0);
+
+    auto* button = window->findChild<QPushButton*>(QString::fromLatin1(GetParam().button));
+    ASSERT_NE(button, nullptr);
+    OtherProgramLock lock(env.databasePath());
+    env.messages.expectOk(1);
+    const Wait w = measure([&] { button->click(); });
+    expectOneWait(w);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_TRUE(env.messages.last().text.contains(kBusy)) << env.messages.last().text.toStdString();
+    EXPECT_EQ(lake->text(), QStringLiteral("Lake Two"));
+    EXPECT_TRUE(window->isVisible());
+
+    // Once the lock goes, the move works from the row kept.
+    lock.release();
+    QCoreApplication::processEvents();
+    button->click();
+    EXPECT_EQ(env.messages.count(), 1);
+    EXPECT_NE(lake->text(), QStringLiteral("Lake Two"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, LockedFileMove,
+                         ::testing::Values(LockedMove{"First", "cmdFirst"}, LockedMove{"Back", "cmdBack"},
+                                           LockedMove{"Next", "cmdNext"}, LockedMove{"Last", "cmdLast"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
