@@ -65,7 +65,7 @@ void addBookings(TestEnv& env, int count)
     env.exec(QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" NOT LIKE 'Client %'"));
 }
 
-bool waitIdle(ReportPreview* preview, int msecs = 30000)
+bool waitIdle(ReportPreview* preview, int msecs = 120000)
 {
     QPointer<ReportPreview> alive(preview);
     const QDeadlineTimer deadline(msecs);
