@@ -2,17 +2,12 @@
 
 #include "data/datasource.h"
 #include "data/datetext.h"
+#include "platform/twips.h"
 
 #include <QHeaderView>
 #include <QLocale>
 
 namespace quorvik {
-
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-} // namespace
 
 FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
 {

@@ -3,7 +3,7 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/programfolder.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/filedialogs.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
@@ -137,9 +137,9 @@ DatabaseUtility::DatabaseUtility(Services& services, QWidget* parent) : QWidget(
     m_help->setHelpFile(services.file(QString::fromLatin1(kHelpFileName)));
     installF1Help(m_help);
 
-    editor::placeCentred(this, 6015, 4965);
+    controls::placeCentred(this, 6015, 4965);
     setFixedSize(size().expandedTo(sizeHint()));
-    editor::placeCentred(this, width() * 15, height() * 15);
+    controls::placeCentred(this, width() * 15, height() * 15);
     m_exit->setFocus();
 }
 

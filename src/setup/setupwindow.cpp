@@ -1,5 +1,6 @@
 #include "setup/setupwindow.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -26,13 +27,7 @@ namespace quorvik {
 
 namespace {
 
-constexpr int kTwips = 15;
 constexpr int kHelpTopic = 3400;
-
-int pixels(int twips)
-{
-    return twips / kTwips;
-}
 
 QToolButton* panelButton(QWidget* parent, const char* name, const QString& caption, const char* picture, QSize size)
 {
@@ -75,7 +70,7 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
     // Left column: the panel buttons, the editing notice, Help and Close.
-    const QSize panelSize(pixels(1395), pixels(915));
+    const QSize panelSize(controls::px(1395), controls::px(915));
     m_info = panelButton(this, "cmdInfo", QStringLiteral("&Service Info"), "x-office-address-book-32", panelSize);
     m_rates = panelButton(this, "cmdRates", QStringLiteral("&Trip Rates"), "x-office-spreadsheet-32", panelSize);
     m_fishing = panelButton(this, "cmdFishing", QStringLiteral("&Fishing"), "weather-few-clouds-32", panelSize);
@@ -135,14 +130,14 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     grid->addWidget(m_picTrip, 0, 0, 2, 1);
     grid->addWidget(m_picFish, 0, 0, 2, 1);
     grid->setRowStretch(1, 1);
-    right->setMinimumSize(pixels(5115), pixels(6795));
+    right->setMinimumSize(controls::px(5115), controls::px(6795));
     m_picTrip->raise();
     m_picFish->raise();
     m_picTrip->hide();
     m_picFish->hide();
 
     // Made after the panels, so that Tab reaches them after the panel's controls.
-    const QSize smallSize(panelSize.width(), pixels(735));
+    const QSize smallSize(panelSize.width(), controls::px(735));
     m_help = panelButton(this, "cmdHelp", QStringLiteral("&Help"), "help-browser-16", smallSize);
     m_close = panelButton(this, "cmdClose", QStringLiteral("&Close"), "system-log-out-32", smallSize);
     static_cast<QToolButton*>(m_help)->setIconSize(QSize(16, 16));
@@ -222,9 +217,8 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
         list->attach(services.messages, this, m_notice, browseOnly);
     }
 
-    resizeForFont(this, QSize(pixels(7065), pixels(7155)));
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    resizeForFont(this, QSize(controls::px(7065), controls::px(7155)));
+    controls::centreOnScreen(this);
 }
 
 SetupWindow::~SetupWindow()
@@ -239,7 +233,7 @@ QWidget* SetupWindow::buildInfoPanel()
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("PicInfo"));
     panel->setFrameShape(QFrame::StyledPanel);
-    panel->setMinimumSize(pixels(4815), pixels(3375));
+    panel->setMinimumSize(controls::px(4815), controls::px(3375));
 
     auto* title = boldTitle(panel, QStringLiteral("Guide Service Information"));
     title->setObjectName(QStringLiteral("lblGuideTitle"));

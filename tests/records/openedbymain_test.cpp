@@ -3,7 +3,7 @@
 #include "records/gear/gearwindow.h"
 #include "records/log/logwindow.h"
 #include "records/patterns/patternswindow.h"
-#include "records/recordtoolbar.h"
+#include "controls/recordtoolbar.h"
 
 #include <QPointer>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "app/windowregistry.h"
 #include "data/programfolder.h"
-#include "records/recordtoolbar.h"
+#include "controls/recordtoolbar.h"
 #include "testenv.h"
 
 #include <QAction>

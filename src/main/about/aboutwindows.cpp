@@ -2,7 +2,7 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -113,7 +113,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
     root->addWidget(notice);
     root->addLayout(bottom);
 
-    editor::placeCentred(this, 4680, 3195);
+    controls::placeCentred(this, 4680, 3195);
     setFixedSize(size());
 }
 
@@ -159,7 +159,7 @@ UpdateWindow::UpdateWindow(Services& services, QWidget* parent) : QWidget(parent
     root->addLayout(top, 1);
     root->addLayout(bottom);
 
-    editor::placeCentred(this, 4680, 3090);
+    controls::placeCentred(this, 4680, 3090);
     setFixedSize(size());
 }
 

@@ -7,7 +7,7 @@
 #include "data/datebox.h"
 #include "data/keyfilter.h"
 #include "data/statecodes.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
@@ -70,7 +70,7 @@ DataCombo* tableCombo(const char* name, QWidget* parent)
 {
     auto* combo = new DataCombo(parent);
     combo->setObjectName(QLatin1String(name));
-    editor::makeTypeable(combo);
+    controls::makeTypeable(combo);
     return combo;
 }
 
@@ -146,7 +146,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     auto* city = textBox("Text5", client);
     m_state = new QComboBox(client);
     m_state->setObjectName(QStringLiteral("cmbState"));
-    editor::makeTypeable(m_state);
+    controls::makeTypeable(m_state);
     m_state->setMaxVisibleItems(15);
     auto* zip = textBox("Text6", client);
     auto* home = textBox("Text7", client);
@@ -206,7 +206,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     m_balance = textBox("Text12", payment);
     auto* paidBy = new QComboBox(payment);
     paidBy->setObjectName(QStringLiteral("Combo2"));
-    editor::makeTypeable(paidBy);
+    controls::makeTypeable(paidBy);
     paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
                       QStringLiteral("Credit Card")});
     m_depositDate = datePicker(services.messages, "DTPicker2", payment);
@@ -331,7 +331,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     connect(cancelButton, &QPushButton::clicked, this, &BookingEditor::cancel);
     connect(help, &QPushButton::clicked, this, &BookingEditor::showHelp);
 
-    editor::placeCentred(this, 8160, 6255);
+    controls::placeCentred(this, 8160, 6255);
 }
 
 BookingEditor::~BookingEditor() = default;
@@ -493,15 +493,15 @@ void BookingEditor::save()
         m_name->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
+    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
         return;
-    editor::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
     close();
 }
 
 void BookingEditor::cancel()
 {
-    editor::cancelAndClose(m_services, this, m_data1);
+    controls::cancelAndClose(m_services, this, m_data1);
 }
 
 void BookingEditor::showHelp()

@@ -4,7 +4,7 @@
 #include "app/windowfactories.h"
 #include "data/datacombo.h"
 #include "data/fixedlists.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
 
@@ -49,7 +49,7 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
 
     auto* instruction =
         new QLabel(QStringLiteral("Make a selection from the drop-down boxes or type in your own description."));
-    QWidget* strip = editor::headerStrip(this, instruction, QStringLiteral(":/icons/weather-few-clouds-32.png"), true);
+    QWidget* strip = controls::headerStrip(this, instruction, QStringLiteral(":/icons/weather-few-clouds-32.png"), true);
 
     m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
@@ -125,11 +125,11 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
             QComboBox* combo = nullptr;
             if (pairs[i].choices) {
                 combo = new QComboBox(this);
-                editor::makeTypeable(combo);
+                controls::makeTypeable(combo);
                 combo->addItems(*pairs[i].choices);
             } else {
                 auto* dataCombo = new DataCombo(this);
-                editor::makeTypeable(dataCombo);
+                controls::makeTypeable(dataCombo);
                 combo = dataCombo;
             }
             combo->setObjectName(QLatin1String(pairs[i].name));
@@ -171,7 +171,7 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
 
     QPushButton* cancelButton = nullptr;
     QPushButton* saveButton = nullptr;
-    auto* buttons = editor::cancelSaveRow(this, &cancelButton, &saveButton);
+    auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
     tabOrder << cancelButton << saveButton;
 
     auto* body = new QVBoxLayout;
@@ -196,7 +196,7 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     connect(saveButton, &QPushButton::clicked, this, &TripSummary::save);
     connect(cancelButton, &QPushButton::clicked, this, &TripSummary::cancel);
 
-    editor::placeCentred(this, 7020, 6795);
+    controls::placeCentred(this, 7020, 6795);
 }
 
 TripSummary::~TripSummary() = default;
@@ -210,15 +210,15 @@ bool TripSummary::startEdit(Bookmark bookmark)
 
 void TripSummary::save()
 {
-    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
+    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
         return;
-    editor::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
     close();
 }
 
 void TripSummary::cancel()
 {
-    editor::cancelAndClose(m_services, this, m_data1);
+    controls::cancelAndClose(m_services, this, m_data1);
 }
 
 QWidget* makeTripSummary(Services& services)

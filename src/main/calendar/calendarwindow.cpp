@@ -1,5 +1,6 @@
 #include "main/calendar/calendarwindow.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -20,7 +21,6 @@
 namespace quorvik {
 
 namespace {
-constexpr int kTwips = 15;
 }
 
 CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
@@ -30,7 +30,7 @@ CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(pa
 
     m_month = new QCalendarWidget(this);
     m_month->setObjectName(QStringLiteral("MonthView1"));
-    m_month->setMinimumSize(8160 / kTwips, 4515 / kTwips);
+    m_month->setMinimumSize(controls::px(8160), controls::px(4515));
     m_month->setGridVisible(true);
     m_month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_month->setSelectedDate(QDate::currentDate());
@@ -66,9 +66,8 @@ CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(pa
     root->addWidget(label);
     root->addLayout(bottom);
 
-    resize(8295 / kTwips, 5925 / kTwips);
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    resize(controls::px(8295), controls::px(5925));
+    controls::centreOnScreen(this);
 }
 
 CalendarWindow::~CalendarWindow() = default;

@@ -3,7 +3,7 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
 
 #include <QFormLayout>
@@ -32,7 +32,7 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
     palette.setColor(QPalette::WindowText, QColor(0, 0, 128));
     m_heading->setPalette(palette);
     QWidget* strip =
-        editor::headerStrip(this, m_heading, QStringLiteral(":/icons/x-office-address-book-32.png"), false);
+        controls::headerStrip(this, m_heading, QStringLiteral(":/icons/x-office-address-book-32.png"), false);
 
     m_data1 = new DataSource(services.database, QStringLiteral("Phone"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
@@ -76,7 +76,7 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
 
     QPushButton* cancelButton = nullptr;
     QPushButton* saveButton = nullptr;
-    auto* buttons = editor::cancelSaveRow(this, &cancelButton, &saveButton);
+    auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
     tabOrder << cancelButton << saveButton;
 
     auto* body = new QVBoxLayout;
@@ -98,7 +98,7 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
     connect(saveButton, &QPushButton::clicked, this, &ContactEditor::save);
     connect(cancelButton, &QPushButton::clicked, this, &ContactEditor::cancel);
 
-    editor::placeCentred(this, 4830, 6450);
+    controls::placeCentred(this, 4830, 6450);
     setFixedSize(size());
 }
 
@@ -121,9 +121,9 @@ bool ContactEditor::startEdit(Bookmark bookmark)
 
 void ContactEditor::save()
 {
-    if (!editor::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
+    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
         return;
-    if (DataSource* contacts = editor::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
+    if (DataSource* contacts = controls::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
         QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
         if (auto* count = main->findChild<QLabel*>(QStringLiteral("Label28")))
             count->setText(QString::number(contacts->recordCount()) + QStringLiteral(" Contacts are Saved"));
@@ -133,7 +133,7 @@ void ContactEditor::save()
 
 void ContactEditor::cancel()
 {
-    editor::cancelAndClose(m_services, this, m_data1);
+    controls::cancelAndClose(m_services, this, m_data1);
 }
 
 QWidget* makeContactEditor(Services& services)

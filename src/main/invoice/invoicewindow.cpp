@@ -8,7 +8,7 @@
 #include "data/datetext.h"
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
@@ -75,7 +75,7 @@ QComboBox* choiceBox(const char* name, const QStringList& choices, QWidget* pare
 {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QLatin1String(name));
-    editor::makeTypeable(combo);
+    controls::makeTypeable(combo);
     combo->addItems(choices);
     return combo;
 }
@@ -167,7 +167,7 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
     connect(m_help, &QPushButton::clicked, this, &InvoiceWindow::showHelp);
     new FormActivation(services.windows, this, [this] { runActivation(); });
 
-    editor::placeCentred(this, 8760, 7800);
+    controls::placeCentred(this, 8760, 7800);
 }
 
 InvoiceWindow::~InvoiceWindow() = default;

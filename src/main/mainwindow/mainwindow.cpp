@@ -1,5 +1,6 @@
 #include "main/mainwindow/mainwindow.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/windowfactories.h"
@@ -41,7 +42,6 @@ namespace quorvik {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kClientWidth = 9885;
 constexpr int kClientHeight = 6780;
 constexpr int kToolbarHeight = 810;
@@ -51,11 +51,6 @@ const QColor kBalanceRed(192, 0, 0);
 const QColor kEmailGreen(0, 128, 0);
 const QColor kBookingsBand(64, 64, 64);
 const QColor kContactsBand(192, 192, 192);
-
-int pixels(int twips)
-{
-    return twips / kTwipsPerPixel;
-}
 
 QIcon icon(const QString& name)
 {
@@ -163,7 +158,7 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     // The two panes lie over the schedule; with both hidden the schedule shows.
     auto* area = new QWidget;
     auto* areaLayout = new QGridLayout(area);
-    areaLayout->setContentsMargins(pixels(30), pixels(30), pixels(30), 0);
+    areaLayout->setContentsMargins(controls::px(30), controls::px(30), controls::px(30), 0);
     m_schedule = buildSchedule();
     areaLayout->addWidget(m_schedule, 0, 0);
     m_bookingsPane = buildBookingsPane();
@@ -201,10 +196,9 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     m_buttons.at(2)->setChecked(true);
 
     // The client size, or wider when the toolbar's captions need it.
-    const int width = std::max(pixels(kClientWidth), m_toolbar->sizeHint().width() + 16);
-    resize(width, menuBar()->sizeHint().height() + pixels(kClientHeight));
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const int width = std::max(controls::px(kClientWidth), m_toolbar->sizeHint().width() + 16);
+    resize(width, menuBar()->sizeHint().height() + controls::px(kClientHeight));
+    controls::centreOnScreen(this);
 }
 
 MainWindow::~MainWindow()
@@ -298,7 +292,7 @@ void MainWindow::buildToolbar()
     m_toolbar->toggleViewAction()->setVisible(false);
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setMinimumHeight(pixels(kToolbarHeight));
+    m_toolbar->setMinimumHeight(controls::px(kToolbarHeight));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
     m_viewGroup = new QActionGroup(this);
@@ -363,12 +357,12 @@ QWidget* MainWindow::buildSchedule()
     QFrame* band =
         titleBand(QStringLiteral("Shape1"), palette().color(QPalette::Active, QPalette::Highlight), heading,
                   pictureLabel(QStringLiteral("Image1"), QStringLiteral("x-office-calendar-32")), m_tripsCount);
-    band->setFixedHeight(pixels(1500 - 840) - 4);
+    band->setFixedHeight(controls::px(1500 - 840) - 4);
     layout->addWidget(band);
 
     m_grid = new FlexGrid;
     m_grid->setObjectName(QStringLiteral("MSFlexGrid1"));
-    m_grid->setMinimumSize(pixels(9765) - 20, pixels(3315));
+    m_grid->setMinimumSize(controls::px(9765) - 20, controls::px(3315));
     layout->addWidget(m_grid, 1);
 
     auto* bottom = new QHBoxLayout;

@@ -4,7 +4,7 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/exacttext.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "main/pictures/picturebox.h"
 #include "platform/filedialogs.h"
 #include "platform/helpdialog.h"
@@ -35,7 +35,7 @@ constexpr int kHelpTopic = 2300;
 
 QSize boxSize()
 {
-    return QSize(editor::px(kBoxWidth), editor::px(kBoxHeight));
+    return QSize(controls::px(kBoxWidth), controls::px(kBoxHeight));
 }
 
 QLabel* valueLabel(QWidget* parent, const char* name)
@@ -128,7 +128,7 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     left->addWidget(m_path);
 
     auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(editor::px(60), editor::px(60), editor::px(60), editor::px(60));
+    root->setContentsMargins(controls::px(60), controls::px(60), controls::px(60), controls::px(60));
     root->setSpacing(8);
     root->addLayout(left);
     root->addLayout(right, 1);
@@ -156,7 +156,7 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     if (!m_data1->open())
         services.messages.warning(
             nullptr, messageLines({QStringLiteral("The booking could not be opened."), m_data1->lastError()}));
-    editor::placeCentred(this, 9480, 6690);
+    controls::placeCentred(this, 9480, 6690);
 }
 
 PictureWindow::~PictureWindow() = default;

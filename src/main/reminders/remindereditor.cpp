@@ -1,5 +1,6 @@
 #include "main/reminders/remindereditor.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -23,8 +24,6 @@
 namespace quorvik {
 
 namespace {
-
-constexpr int kTwips = 15;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 {
@@ -79,9 +78,8 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
     m_records = new RecordSet(services.messages, std::move(setup), this);
 
     m_date->setMinimumWidth(qMax(m_date->minimumWidth(), m_date->sizeHint().width()));
-    resizeForFont(this, QSize(6720 / kTwips, 3270 / kTwips));
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    resizeForFont(this, QSize(controls::px(6720), controls::px(3270)));
+    controls::centreOnScreen(this);
 }
 
 ReminderEditor::~ReminderEditor() = default;
@@ -92,7 +90,7 @@ void ReminderEditor::buildLayout()
     dateLabel->setObjectName(QStringLiteral("lblDate"));
     m_date = new DateBox(m_services.messages, this);
     m_date->setObjectName(QStringLiteral("DTPicker1"));
-    m_date->setMinimumWidth(std::max(1575 / kTwips, m_date->minimumSizeHint().width()));
+    m_date->setMinimumWidth(std::max(controls::px(1575), m_date->minimumSizeHint().width()));
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Label1"));

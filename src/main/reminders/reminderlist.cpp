@@ -1,5 +1,6 @@
 #include "main/reminders/reminderlist.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
@@ -24,8 +25,6 @@
 namespace quorvik {
 
 namespace {
-
-constexpr int kTwips = 15;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& tip)
 {
@@ -52,7 +51,7 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
     m_grid->setColWidth(0, 300);
     m_grid->setColWidth(2, 5000);
 
-    resize(6540 / kTwips, 5970 / kTwips);
+    resize(controls::px(6540), controls::px(5970));
 }
 
 ReminderList::~ReminderList() = default;

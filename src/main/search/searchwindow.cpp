@@ -1,5 +1,6 @@
 #include "main/search/searchwindow.h"
 
+#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "data/programfolder.h"
@@ -24,7 +25,6 @@ namespace quorvik {
 
 namespace {
 
-constexpr int kTwips = 15;
 constexpr int kHelpTopic = 3200;
 
 // The search buttons in tab order: down the left column, then down the right one.
@@ -185,10 +185,9 @@ void SearchWindow::buildLayout()
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     // A fixed single border at the window's own size, centred on the screen.
-    const QSize client = QSize(4395 / kTwips, 5340 / kTwips).expandedTo(minimumSizeHint());
+    const QSize client = QSize(controls::px(4395), controls::px(5340)).expandedTo(minimumSizeHint());
     setFixedSize(client);
-    if (QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    controls::centreOnScreen(this);
     m_word->setFocus();
 }
 

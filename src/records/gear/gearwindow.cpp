@@ -6,9 +6,9 @@
 #include "app/windowregistry.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "records/recordtoolbar.h"
+#include "controls/recordtoolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,7 +28,7 @@ namespace quorvik {
 
 namespace {
 
-using editor::px;
+using controls::px;
 
 // A bound box of a tab: its name, its caption, its field, and whether it takes several lines.
 struct BoxRow
@@ -155,7 +155,7 @@ QWidget* makeBox(const BoxRow& row, QWidget* parent)
     QWidget* box = nullptr;
     if (row.multiLine) {
         auto* text = new QPlainTextEdit(parent);
-        records::makeNoteBox(text);
+        controls::makeNoteBox(text);
         box = text;
     } else {
         box = new QLineEdit(parent);
@@ -210,7 +210,7 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     m_tabs->setCurrentIndex(0);
 
     // Left: a picture strip; right: the count over the tabs.
-    QWidget* strip = records::picturePanel(
+    QWidget* strip = controls::picturePanel(
         this, QStringLiteral("Image5"),
         {QStringLiteral("quorvik"), QStringLiteral("preferences-system-32"), QStringLiteral("weather-few-clouds-32")});
     strip->setFixedWidth(px(1185));
@@ -240,7 +240,7 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     // The activation counts the rods, whichever tab is current, in the colour standing.
     new FormActivation(services.windows, this, [this] { m_pages[0].records->rewriteCount(); });
 
-    editor::placeCentred(this, 8940, 6795);
+    controls::placeCentred(this, 8940, 6795);
 }
 
 GearWindow::~GearWindow() = default;
@@ -351,7 +351,7 @@ QWidget* GearWindow::buildEquipmentPage()
 
     auto* item = new QComboBox(box);
     item->setObjectName(QStringLiteral("Combo1"));
-    editor::makeTypeable(item);
+    controls::makeTypeable(item);
     for (const char* entry : kItems)
         item->addItem(QString::fromLatin1(entry));
     form->addRow(caption("Item:", box, Qt::AlignRight | Qt::AlignVCenter), item);
@@ -368,7 +368,7 @@ QWidget* GearWindow::buildEquipmentPage()
     instruction->setObjectName(QStringLiteral("Label21"));
     instruction->setAlignment(Qt::AlignCenter);
     QWidget* picture =
-        records::picturePanel(box, QStringLiteral("Image3"), {QStringLiteral("preferences-system-32")}, Qt::Horizontal);
+        controls::picturePanel(box, QStringLiteral("Image3"), {QStringLiteral("preferences-system-32")}, Qt::Horizontal);
     picture->setFixedWidth(px(2115));
 
     auto* grid = new QGridLayout(box);
@@ -446,9 +446,9 @@ void GearWindow::setUpRecords(int tab)
     p.records = new RecordSet(m_services.messages, std::move(setup), this);
 
     connect(p.toolbar->action(QStringLiteral("Print")), &QAction::triggered, this,
-            [this, tab] { records::printReport(m_services, QString::fromLatin1(kTabValues[tab].report)); });
+            [this, tab] { controls::printReport(m_services, QString::fromLatin1(kTabValues[tab].report)); });
     connect(p.toolbar->action(QStringLiteral("Help")), &QAction::triggered, this,
-            [this, tab] { records::showHelp(m_services, kTabValues[tab].helpTopic, this); });
+            [this, tab] { controls::showHelp(m_services, kTabValues[tab].helpTopic, this); });
 }
 
 void GearWindow::tabChosen(int tab)

@@ -6,9 +6,9 @@
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "data/recordwindow.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "records/recordtoolbar.h"
+#include "controls/recordtoolbar.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -21,7 +21,7 @@ namespace quorvik {
 
 namespace {
 
-using editor::px;
+using controls::px;
 
 const QList<RecordToolbar::Entry>& toolbarEntries()
 {
@@ -99,13 +99,13 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
     connect(action("Find"), &QAction::triggered, this,
             [this] { m_services.windows.show(QStringLiteral("frmFinddiary")); });
     connect(action("Print"), &QAction::triggered, this,
-            [this] { records::printReport(m_services, QStringLiteral("log.rpt")); });
-    connect(action("Help"), &QAction::triggered, this, [this] { records::showHelp(m_services, 2200, this); });
+            [this] { controls::printReport(m_services, QStringLiteral("log.rpt")); });
+    connect(action("Help"), &QAction::triggered, this, [this] { controls::showHelp(m_services, 2200, this); });
     connect(action("Exit"), &QAction::triggered, this, &LogWindow::exit);
 
     // Every button of the toolbar in view.
     setMinimumWidth(m_toolbar->sizeHint().width());
-    editor::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
+    controls::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
 }
 
 LogWindow::~LogWindow() = default;
@@ -139,7 +139,7 @@ void LogWindow::buildLayout()
 
     m_page = new QPlainTextEdit(panel);
     m_page->setObjectName(QStringLiteral("Text1"));
-    records::makeNoteBox(m_page);
+    controls::makeNoteBox(m_page);
     m_page->setMinimumSize(px(7395) * 3 / 4, px(4695) * 3 / 4);
 
     // The picker stands over the date label in one cell; shown, it covers the label.

@@ -6,7 +6,7 @@
 #include "app/windowregistry.h"
 #include "data/datalist.h"
 #include "data/recordwindow.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "records/log/logwindow.h"
 
@@ -23,7 +23,7 @@
 namespace quorvik {
 
 namespace {
-using editor::px;
+using controls::px;
 }
 
 PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
@@ -115,7 +115,7 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     root->addLayout(bottom);
 
     new FormActivation(services.windows, this, [this] { writeCount(); });
-    editor::placeCentred(this, 4680, 3195);
+    controls::placeCentred(this, 4680, 3195);
 }
 
 PageFinder::~PageFinder() = default;

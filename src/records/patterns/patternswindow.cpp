@@ -7,9 +7,9 @@
 #include "data/datasource.h"
 #include "data/fixedlists.h"
 #include "data/recordwindow.h"
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "records/recordtoolbar.h"
+#include "controls/recordtoolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,7 +27,7 @@ namespace quorvik {
 
 namespace {
 
-using editor::px;
+using controls::px;
 
 const QStringList& months()
 {
@@ -140,11 +140,11 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
     new FormActivation(services.windows, this, [this] { m_records->rewriteCount(); });
 
     connect(m_toolbar->action(QStringLiteral("Print")), &QAction::triggered, this,
-            [this] { records::printReport(m_services, QStringLiteral("patterns.rpt")); });
+            [this] { controls::printReport(m_services, QStringLiteral("patterns.rpt")); });
     connect(m_toolbar->action(QStringLiteral("Help")), &QAction::triggered, this,
-            [this] { records::showHelp(m_services, 3000, this); });
+            [this] { controls::showHelp(m_services, 3000, this); });
 
-    editor::placeCentred(this, 7560, 7365);
+    controls::placeCentred(this, 7560, 7365);
 }
 
 PatternsWindow::~PatternsWindow() = default;
@@ -158,12 +158,12 @@ QList<QWidget*> PatternsWindow::buildLayout()
         QWidget* box = nullptr;
         if (b.choices) {
             auto* combo = new QComboBox(this);
-            editor::makeTypeable(combo);
+            controls::makeTypeable(combo);
             combo->addItems(*b.choices);
             box = combo;
         } else if (b.multiLine) {
             auto* text = new QPlainTextEdit(this);
-            records::makeNoteBox(text);
+            controls::makeNoteBox(text);
             box = text;
         } else {
             box = new QLineEdit(this);
@@ -213,7 +213,7 @@ QList<QWidget*> PatternsWindow::buildLayout()
     body->addLayout(grid, 1);
     body->addWidget(frame, 0, Qt::AlignHCenter);
 
-    QWidget* panel = records::picturePanel(this, QStringLiteral("Picture1"),
+    QWidget* panel = controls::picturePanel(this, QStringLiteral("Picture1"),
                                            {QStringLiteral("weather-few-clouds-32"), QStringLiteral("quorvik"),
                                             QStringLiteral("accessories-text-editor-32")});
     panel->setFixedWidth(px(900));

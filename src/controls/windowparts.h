@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/twips.h"
+
 #include <QString>
+#include <QStringList>
+#include <Qt>
 
 class QComboBox;
 class QHBoxLayout;
@@ -13,17 +17,15 @@ namespace quorvik {
 struct Services;
 class DataSource;
 
-// Small pieces shared by the booking editor, the trip summary window and the contact editor.
-namespace editor {
+// Pieces of layout and behaviour that the windows share.
+namespace controls {
 
-// 15 twips are one pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
+using quorvik::px;
 
 // Sizes a window to its client area in twips and places it in the middle of the screen.
 void placeCentred(QWidget* window, int widthTwips, int heightTwips);
+// Places a window, at its present size, in the middle of its screen.
+void centreOnScreen(QWidget* window);
 
 // A drop-down whose text is the value: the user picks an entry or types any text, which stays as typed.
 void makeTypeable(QComboBox* combo);
@@ -42,8 +44,19 @@ bool saveRow(Services& services, QWidget* window, DataSource* data, const QStrin
 // window stays open with its row.
 void cancelAndClose(Services& services, QWidget* window, DataSource* data);
 
+
+// Runs a report template of the program folder through the main window's report component.
+void printReport(Services& services, const QString& templateName);
+// Opens the help file at a topic through the main window's help dialog.
+void showHelp(Services& services, int topic, QWidget* caller);
+// A multi-line box with a vertical scroll bar; Tab moves on to the next control.
+void makeNoteBox(QWidget* box);
+// A white panel carrying pictures of the program, one under the other (or side by side).
+QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& pictures,
+                      Qt::Orientation orientation = Qt::Vertical);
+
 // Refreshes a data source of the main window when it is loaded; returns the refreshed source or nullptr.
 DataSource* refreshMainSource(Services& services, const QString& sourceName);
 
-} // namespace editor
+} // namespace controls
 } // namespace quorvik

@@ -1,26 +1,39 @@
-#include "main/bookings/editorsupport.h"
+#include "controls/windowparts.h"
 
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "platform/helpdialog.h"
 #include "platform/messages.h"
+#include "platform/reportcomponent.h"
 #include "platform/textfit.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
-namespace quorvik::editor {
+namespace quorvik::controls {
 
 void placeCentred(QWidget* window, int widthTwips, int heightTwips)
 {
     resizeForFont(window, QSize(px(widthTwips), px(heightTwips)));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    centreOnScreen(window);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
         QRect frame(QPoint(), window->size());
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
@@ -60,18 +73,6 @@ QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool
     return strip;
 }
 
-DataSource* refreshMainSource(Services& services, const QString& sourceName)
-{
-    QWidget* main = services.windows.find(QStringLiteral("frmMain"));
-    if (!main)
-        return nullptr;
-    auto* source = main->findChild<DataSource*>(sourceName);
-    if (!source)
-        return nullptr;
-    source->refresh();
-    return source;
-}
-
 void cancelAndClose(Services& services, QWidget* window, DataSource* data)
 {
     if (data->isPending() && !data->cancelUpdate()) {
@@ -108,4 +109,65 @@ bool saveRow(Services& services, QWidget* window, DataSource* data, const QStrin
     return false;
 }
 
-} // namespace quorvik::editor
+
+void printReport(Services& services, const QString& templateName)
+{
+    ReportComponent* report = services.report;
+    if (!report)
+        return;
+    report->setReportFileName(services.file(templateName));
+    report->setAction(1);
+}
+
+void showHelp(Services& services, int topic, QWidget* caller)
+{
+    if (services.help)
+        services.help->showTopic(topic, caller);
+}
+
+void makeNoteBox(QWidget* box)
+{
+    if (auto* text = qobject_cast<QPlainTextEdit*>(box)) {
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        text->setTabChangesFocus(true);
+    }
+}
+
+QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& pictures, Qt::Orientation orientation)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
+    QBoxLayout* layout = orientation == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(panel))
+                                                     : static_cast<QBoxLayout*>(new QHBoxLayout(panel));
+    layout->setContentsMargins(8, 12, 8, 12);
+    layout->setSpacing(24);
+    if (orientation == Qt::Horizontal)
+        layout->addStretch(1);
+    for (const QString& picture : pictures) {
+        auto* image = new QLabel(panel);
+        image->setPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(picture)));
+        image->setAlignment(Qt::AlignCenter);
+        layout->addWidget(image);
+    }
+    layout->addStretch(1);
+    return panel;
+}
+
+DataSource* refreshMainSource(Services& services, const QString& sourceName)
+{
+    QWidget* main = services.windows.find(QStringLiteral("frmMain"));
+    if (!main)
+        return nullptr;
+    auto* source = main->findChild<DataSource*>(sourceName);
+    if (!source)
+        return nullptr;
+    source->refresh();
+    return source;
+}
+
+} // namespace quorvik::controls

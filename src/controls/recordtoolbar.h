@@ -2,14 +2,11 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QToolBar>
 
 class QAction;
 
 namespace quorvik {
-
-struct Services;
 
 // The toolbar of a fishing-records window: buttons with a picture and a caption under it, addressed by
 // their position (separators and placeholders counted, from 1) and known by their key. Each button can be
@@ -41,18 +38,4 @@ private:
     QList<QAction*> m_positions;
 };
 
-// What the three fishing-records windows share beyond the record-window mechanism.
-namespace records {
-
-// Runs a report template of the program folder through the main window's report component.
-void printReport(Services& services, const QString& templateName);
-// Opens the help file at a topic through the main window's help dialog.
-void showHelp(Services& services, int topic, QWidget* caller);
-// A multi-line box with a vertical scroll bar; Tab moves on to the next control.
-void makeNoteBox(QWidget* box);
-// A white panel carrying pictures of the program, one under the other (or side by side).
-QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& pictures,
-                      Qt::Orientation orientation = Qt::Vertical);
-
-} // namespace records
 } // namespace quorvik
