@@ -3,6 +3,7 @@
 #include "app/services.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
+#include "data/datebox.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
@@ -13,6 +14,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -21,6 +23,28 @@
 #include <QWidget>
 
 namespace quorvik::controls {
+
+void nameWindow(QWidget* window, const QString& name, const QString& title)
+{
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    window->setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+}
+
+QPushButton* commandButton(const QString& name, const QString& text, QWidget* parent, bool autoDefault)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(autoDefault);
+    return button;
+}
+
+DateBox* dateBox(MessageService& messages, const QString& name, QWidget* parent)
+{
+    auto* box = new DateBox(messages, parent);
+    box->setObjectName(name);
+    return box;
+}
 
 void placeCentred(QWidget* window, int widthTwips, int heightTwips)
 {
@@ -85,13 +109,9 @@ void cancelAndClose(Services& services, QWidget* window, DataSource* data)
 
 QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save)
 {
-    *cancel = new QPushButton(QStringLiteral("&Cancel"), window);
-    (*cancel)->setObjectName(QStringLiteral("cmdCancel"));
     // Enter on the focused button presses it, as Space does.
-    (*cancel)->setAutoDefault(true);
-    *save = new QPushButton(QStringLiteral("&Save"), window);
-    (*save)->setObjectName(QStringLiteral("cmdSave"));
-    (*save)->setAutoDefault(true);
+    *cancel = commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), window, true);
+    *save = commandButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"), window, true);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(*cancel);
@@ -110,13 +130,16 @@ bool saveRow(Services& services, QWidget* window, DataSource* data, const QStrin
 }
 
 
-void printReport(Services& services, const QString& templateName)
+bool printReport(Services& services, const QString& templateName, Bookmark selectedRow)
 {
     ReportComponent* report = services.report;
     if (!report)
-        return;
+        return false;
     report->setReportFileName(services.file(templateName));
+    if (selectedRow != 0)
+        report->setSelectedRow(selectedRow);
     report->setAction(1);
+    return true;
 }
 
 void showHelp(Services& services, int topic, QWidget* caller)

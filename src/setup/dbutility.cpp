@@ -55,11 +55,10 @@ QLabel* text(QWidget* parent, const char* name, const QString& caption)
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QIcon& icon)
 {
-    auto* b = new QPushButton(icon, caption, parent);
-    b->setObjectName(QLatin1String(name));
+    QPushButton* b = controls::commandButton(QLatin1String(name), caption, parent);
+    b->setIcon(icon);
     b->setIconSize(QSize(24, 24));
     b->setMinimumSize(88, 34);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -119,9 +118,7 @@ QFrame* panel(QWidget* page, const char* name, QPushButton* command, QLabel* bes
 
 DatabaseUtility::DatabaseUtility(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmDbutility"));
-    setWindowTitle(QStringLiteral("Quorvik Database Utility"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmDbutility"), QStringLiteral("Quorvik Database Utility"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     // Its own help dialog: the main window, which owns the program's, is gone.

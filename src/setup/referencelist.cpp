@@ -1,5 +1,6 @@
 #include "setup/referencelist.h"
 
+#include "controls/windowparts.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "platform/messages.h"
@@ -39,9 +40,7 @@ QToolButton* pictureButton(QWidget* parent, const QString& objectName, QStyle::S
 
 QPushButton* commandButton(QWidget* parent, const QString& objectName, const QString& caption)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(objectName);
-    b->setAutoDefault(false);
+    QPushButton* b = controls::commandButton(objectName, caption, parent);
     b->setMinimumWidth(48);
     return b;
 }

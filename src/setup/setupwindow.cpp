@@ -7,7 +7,6 @@
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "data/statecodes.h"
-#include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
 #include "setup/referencelist.h"
@@ -42,14 +41,6 @@ QToolButton* panelButton(QWidget* parent, const char* name, const QString& capti
     return b;
 }
 
-QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel* boldTitle(QWidget* parent, const QString& text)
 {
     auto* title = new QLabel(text, parent);
@@ -65,9 +56,7 @@ QLabel* boldTitle(QWidget* parent, const QString& text)
 
 SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmSetup"));
-    setWindowTitle(QStringLiteral("Database Setup"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmSetup"), QStringLiteral("Database Setup"));
 
     // Left column: the panel buttons, the editing notice, Help and Close.
     const QSize panelSize(controls::px(1395), controls::px(915));
@@ -287,9 +276,9 @@ QWidget* SetupWindow::buildInfoPanel()
     }
     grid->setColumnStretch(3, 1);
 
-    auto* edit = plainButton(panel, "cmdEditg", QStringLiteral("Edit"));
-    auto* cancel = plainButton(panel, "cmdCancelg", QStringLiteral("Cancel"));
-    auto* save = plainButton(panel, "cmdSaveg", QStringLiteral("Save"));
+    auto* edit = controls::commandButton(QStringLiteral("cmdEditg"), QStringLiteral("Edit"), panel);
+    auto* cancel = controls::commandButton(QStringLiteral("cmdCancelg"), QStringLiteral("Cancel"), panel);
+    auto* save = controls::commandButton(QStringLiteral("cmdSaveg"), QStringLiteral("Save"), panel);
     cancel->setEnabled(false);
     save->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -337,8 +326,7 @@ void SetupWindow::showPanel(QWidget* panel)
 
 void SetupWindow::showHelp()
 {
-    if (m_services.help)
-        m_services.help->showTopic(kHelpTopic, this);
+    controls::showHelp(m_services, kHelpTopic, this);
 }
 
 void SetupWindow::showMainWindow()

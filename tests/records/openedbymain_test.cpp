@@ -3,7 +3,7 @@
 #include "records/gear/gearwindow.h"
 #include "records/log/logwindow.h"
 #include "records/patterns/patternswindow.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 
 #include <QPointer>
 #include <QTest>
@@ -17,7 +17,7 @@ class OpenedByMain : public MainWindowFixture
 protected:
     void pressRecordButton(QWidget* window, const QString& key)
     {
-        auto* bar = window->findChild<RecordToolbar*>(QStringLiteral("Toolbar1"));
+        auto* bar = window->findChild<KeyedToolbar*>(QStringLiteral("Toolbar1"));
         ASSERT_NE(bar, nullptr);
         auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(bar->action(key)));
         ASSERT_NE(button, nullptr);

@@ -2,7 +2,7 @@
 
 #include "app/windowregistry.h"
 #include "data/programfolder.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -23,7 +23,7 @@ inline void processDeletes()
 // The button of a record toolbar as the user meets it.
 inline QToolButton* toolButton(QWidget* window, const QString& toolbar, const QString& key)
 {
-    auto* bar = window->findChild<RecordToolbar*>(toolbar);
+    auto* bar = window->findChild<KeyedToolbar*>(toolbar);
     EXPECT_NE(bar, nullptr) << toolbar.toStdString();
     if (!bar)
         return nullptr;

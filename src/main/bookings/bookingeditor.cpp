@@ -8,7 +8,6 @@
 #include "data/keyfilter.h"
 #include "data/statecodes.h"
 #include "controls/windowparts.h"
-#include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
 
@@ -59,28 +58,12 @@ QPlainTextEdit* notesBox(const char* name, QWidget* parent)
     return box;
 }
 
-DateBox* datePicker(MessageService& messages, const char* name, QWidget* parent)
-{
-    auto* picker = new DateBox(messages, parent);
-    picker->setObjectName(QLatin1String(name));
-    return picker;
-}
-
 DataCombo* tableCombo(const char* name, QWidget* parent)
 {
     auto* combo = new DataCombo(parent);
     combo->setObjectName(QLatin1String(name));
     controls::makeTypeable(combo);
     return combo;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    // Enter on the focused button presses it, as Space does.
-    b->setAutoDefault(true);
-    return b;
 }
 
 // A reference table that feeds a drop-down.
@@ -130,9 +113,7 @@ private:
 
 BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmBooking"));
-    setWindowTitle(QStringLiteral("Add a new Booking"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmBooking"), QStringLiteral("Add a new Booking"));
 
     // Client Information
     auto* client = new QGroupBox(QStringLiteral("Client Information"), this);
@@ -180,7 +161,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     auto* tripGrid = new QGridLayout(trip);
     tripGrid->setVerticalSpacing(3);
     tripGrid->setContentsMargins(6, 4, 6, 4);
-    m_tripDate = datePicker(services.messages, "DTPicker1", trip);
+    m_tripDate = controls::dateBox(services.messages, QStringLiteral("DTPicker1"), trip);
     auto* type = tableCombo("DBCombo4", trip);
     auto* lake = tableCombo("DBCombo1", trip);
     auto* meetAt = tableCombo("DBCombo2", trip);
@@ -209,7 +190,7 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     controls::makeTypeable(paidBy);
     paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
                       QStringLiteral("Credit Card")});
-    m_depositDate = datePicker(services.messages, "DTPicker2", payment);
+    m_depositDate = controls::dateBox(services.messages, QStringLiteral("DTPicker2"), payment);
     auto* remarks = notesBox("Text11", payment);
     struct PayRow
     {
@@ -235,12 +216,12 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     payGrid->setColumnStretch(2, 1);
     payGrid->setRowStretch(payRows.size() - 1, 1);
 
-    auto* help = button("cmdHelp", QStringLiteral("&Help"), this);
-    auto* cancelButton = button("cmdCancel", QStringLiteral("&Cancel"), this);
+    auto* help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this, true);
+    auto* cancelButton = controls::commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this, true);
     m_cancel = cancelButton;
     m_tripDate->setWayOut(cancelButton);
     m_depositDate->setWayOut(cancelButton);
-    auto* ok = button("cmdOK", QStringLiteral("&Save"), this);
+    auto* ok = controls::commandButton(QStringLiteral("cmdOK"), QStringLiteral("&Save"), this, true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -506,8 +487,7 @@ void BookingEditor::cancel()
 
 void BookingEditor::showHelp()
 {
-    if (m_services.help)
-        m_services.help->showTopic(400, this);
+    controls::showHelp(m_services, 400, this);
 }
 
 QWidget* makeBookingEditor(Services& services)

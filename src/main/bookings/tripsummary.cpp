@@ -43,9 +43,7 @@ QLabel* sectionCaption(const QString& text, QWidget* parent)
 
 TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmAddtrip"));
-    setWindowTitle(QStringLiteral("Add Trip Summary"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmAddtrip"), QStringLiteral("Add Trip Summary"));
 
     auto* instruction =
         new QLabel(QStringLiteral("Make a selection from the drop-down boxes or type in your own description."));

@@ -9,9 +9,7 @@
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
 #include "controls/windowparts.h"
-#include "platform/helpdialog.h"
 #include "platform/messages.h"
-#include "platform/reportcomponent.h"
 #include "platform/shell.h"
 #include "platform/textfit.h"
 
@@ -80,14 +78,6 @@ QComboBox* choiceBox(const char* name, const QStringList& choices, QWidget* pare
     return combo;
 }
 
-QPushButton* commandButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    return button;
-}
-
 // Writes a step's result: the number's plain text, then at once the amount text.
 void writeDouble(QLineEdit* box, double value)
 {
@@ -117,9 +107,7 @@ std::optional<double> product(const QWidget* a, const QWidget* b)
 
 InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmInvoice"));
-    setWindowTitle(QStringLiteral("Invoice"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmInvoice"), QStringLiteral("Invoice"));
 
     m_data1 = new DataSource(services.database, QStringLiteral("Guide Info"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
@@ -421,13 +409,13 @@ QWidget* InvoiceWindow::buildButtons()
 {
     auto* frame = new QGroupBox(this);
     frame->setObjectName(QStringLiteral("Frame3"));
-    m_calculator = commandButton("cmdCalculator", QStringLiteral("Calc&ulator"), frame);
-    m_edit = commandButton("cmdEdit", QStringLiteral("&Edit"), frame);
-    m_cancel = commandButton("cmdCancel", QStringLiteral("C&ancel"), frame);
-    m_save = commandButton("cmdSave", QStringLiteral("&Save"), frame);
-    m_print = commandButton("cmdPrint", QStringLiteral("&Print"), frame);
-    m_help = commandButton("cmdHelp", QStringLiteral("&Help"), frame);
-    m_exit = commandButton("cmdExit", QStringLiteral("&Close"), frame);
+    m_calculator = controls::commandButton(QStringLiteral("cmdCalculator"), QStringLiteral("Calc&ulator"), frame);
+    m_edit = controls::commandButton(QStringLiteral("cmdEdit"), QStringLiteral("&Edit"), frame);
+    m_cancel = controls::commandButton(QStringLiteral("cmdCancel"), QStringLiteral("C&ancel"), frame);
+    m_save = controls::commandButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"), frame);
+    m_print = controls::commandButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), frame);
+    m_help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), frame);
+    m_exit = controls::commandButton(QStringLiteral("cmdExit"), QStringLiteral("&Close"), frame);
     m_cancel->setEnabled(false);
     m_save->setEnabled(false);
     auto* row = new QHBoxLayout(frame);
@@ -641,9 +629,8 @@ void InvoiceWindow::print()
 {
     if (m_records->isEditing())
         return;
-    ReportComponent* report = m_services.report;
     const Bookmark row = m_data2->bookmark();
-    if (!report || row == 0) {
+    if (!m_services.report || row == 0) {
         m_services.messages.warning(this, QStringLiteral("The invoice could not be printed."));
         return;
     }
@@ -653,15 +640,12 @@ void InvoiceWindow::print()
             this, messageLines({QStringLiteral("The invoice could not be printed."), m_data2->lastError()}));
         return;
     }
-    report->setReportFileName(m_services.file(QStringLiteral("invoice.rpt")));
-    report->setSelectedRow(row);
-    report->setAction(1);
+    controls::printReport(m_services, QStringLiteral("invoice.rpt"), row);
 }
 
 void InvoiceWindow::showHelp()
 {
-    if (m_services.help)
-        m_services.help->showTopic(3300, this);
+    controls::showHelp(m_services, 3300, this);
 }
 
 void InvoiceWindow::startCalc()

@@ -1,5 +1,6 @@
 #include "main/mainwindow/mainwindow.h"
 
+#include "controls/keyedtoolbar.h"
 #include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/startup.h"
@@ -18,7 +19,6 @@
 #include "platform/textfit.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFrame>
@@ -100,9 +100,7 @@ QLabel* pictureLabel(const QString& name, const QString& iconName)
 
 QPushButton* makeButton(const QString& name, const QString& text, const QString& toolTip = {})
 {
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
+    QPushButton* button = controls::commandButton(name, text, nullptr);
     if (!toolTip.isEmpty())
         button->setToolTip(toolTip);
     return button;
@@ -138,9 +136,7 @@ QPlainTextEdit* multiLineBox(const QString& name)
 
 MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Quorvik"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmMain"), QStringLiteral("Quorvik"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_bookings = new DataSource(services.database, QStringLiteral("Booking"), this);
@@ -193,7 +189,7 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
 
     m_bookingsPane->hide();
     m_contactsPane->hide();
-    m_buttons.at(2)->setChecked(true);
+    m_toolbar->button(3)->setChecked(true);
 
     // The client size, or wider when the toolbar's captions need it.
     const int width = std::max(controls::px(kClientWidth), m_toolbar->sizeHint().width() + 16);
@@ -285,59 +281,29 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildToolbar()
 {
-    m_toolbar = new QToolBar(QStringLiteral("Toolbar1"), this);
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    m_toolbar->toggleViewAction()->setVisible(false);
-    m_toolbar->setIconSize(QSize(32, 32));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    KeyedToolbar::Options options;
+    options.iconSize = 32;
+    options.tabFocus = false;
+    m_toolbar =
+        new KeyedToolbar(QStringLiteral("Toolbar1"),
+                         {{},
+                          {},
+                          {"Schedule", "Schedule", "Scheduled Trips", "x-office-spreadsheet", true, 0, true},
+                          {"Bookings", "Bookings", "Booking Information", "appointment-new", true, 0, true},
+                          {"Contacts", "Contacts", "Contact Information", "x-office-address-book", true, 0, true},
+                          {},
+                          {"Reminders", "Reminders", "Show Reminders", "emblem-important"},
+                          {"Calendar", "Calendar", "View the Calendar", "office-calendar"},
+                          {},
+                          {"Gear", "Gear", "Equipment Log", "preferences-system"},
+                          {"Patterns", "Patterns", "Fishing Patterns", "weather-few-clouds"},
+                          {"Log", "Log", "Fishing Log", "accessories-text-editor"},
+                          {},
+                          {"Search", "Search", "Search Bookings", "system-search"},
+                          {"Exit", "Exit", "Close Program", "system-log-out"}},
+                         options, this);
     m_toolbar->setMinimumHeight(controls::px(kToolbarHeight));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
-
-    m_viewGroup = new QActionGroup(this);
-    m_viewGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-
-    struct Button
-    {
-        const char* key; // nullptr: a separator
-        const char* toolTip;
-        const char* icon;
-        bool grouped;
-    };
-    const Button buttons[] = {
-        {nullptr, nullptr, nullptr, false},
-        {nullptr, nullptr, nullptr, false},
-        {"Schedule", "Scheduled Trips", "x-office-spreadsheet-32", true},
-        {"Bookings", "Booking Information", "appointment-new-32", true},
-        {"Contacts", "Contact Information", "x-office-address-book-32", true},
-        {nullptr, nullptr, nullptr, false},
-        {"Reminders", "Show Reminders", "emblem-important-32", false},
-        {"Calendar", "View the Calendar", "office-calendar-32", false},
-        {nullptr, nullptr, nullptr, false},
-        {"Gear", "Equipment Log", "preferences-system-32", false},
-        {"Patterns", "Fishing Patterns", "weather-few-clouds-32", false},
-        {"Log", "Fishing Log", "accessories-text-editor-32", false},
-        {nullptr, nullptr, nullptr, false},
-        {"Search", "Search Bookings", "system-search-32", false},
-        {"Exit", "Close Program", "system-log-out-32", false},
-    };
-    for (const Button& b : buttons) {
-        if (!b.key) {
-            m_buttons << m_toolbar->addSeparator();
-            continue;
-        }
-        const QString key = QString::fromLatin1(b.key);
-        QAction* action = m_toolbar->addAction(icon(QString::fromLatin1(b.icon)), key);
-        action->setObjectName(QStringLiteral("Toolbar1_") + key);
-        action->setData(key);
-        action->setToolTip(QString::fromLatin1(b.toolTip));
-        if (b.grouped) {
-            action->setCheckable(true);
-            m_viewGroup->addAction(action);
-        }
-        m_buttons << action;
-    }
     connect(m_toolbar, &QToolBar::actionTriggered, this,
             [this](QAction* action) { onToolbarClick(action->data().toString()); });
 }
@@ -766,7 +732,7 @@ MainWindow::View MainWindow::view() const
 
 QAction* MainWindow::toolbarButton(int position) const
 {
-    return (position >= 1 && position <= m_buttons.size()) ? m_buttons.at(position - 1) : nullptr;
+    return m_toolbar->button(position);
 }
 
 bool MainWindow::event(QEvent* event)
@@ -894,8 +860,7 @@ void MainWindow::showAndHideMain(const QString& name)
 
 void MainWindow::showHelp()
 {
-    if (m_services.help)
-        m_services.help->showTopic(10, this);
+    controls::showHelp(m_services, 10, this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -7,10 +7,8 @@
 #include <QString>
 
 class QAction;
-class QActionGroup;
 class QLabel;
 class QPlainTextEdit;
-class QToolBar;
 class QWidget;
 
 namespace quorvik {
@@ -19,6 +17,7 @@ struct Services;
 class DataList;
 class FlexGrid;
 class HelpDialog;
+class KeyedToolbar;
 class ReportComponent;
 
 // The window the program starts on: the Schedule, Bookings and Contacts views over DatBookings and
@@ -102,9 +101,7 @@ private:
     ReportComponent* m_report = nullptr;
     HelpDialog* m_help = nullptr;
 
-    QToolBar* m_toolbar = nullptr;
-    QList<QAction*> m_buttons;
-    QActionGroup* m_viewGroup = nullptr;
+    KeyedToolbar* m_toolbar = nullptr;
 
     QWidget* m_schedule = nullptr;
     QWidget* m_bookingsPane = nullptr;

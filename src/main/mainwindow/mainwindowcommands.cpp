@@ -4,6 +4,7 @@
 
 #include "app/services.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datalist.h"
 #include "data/datebox.h"
 #include "data/flexgrid.h"
@@ -298,16 +299,12 @@ void MainWindow::sortByLake()
 
 void MainWindow::printReport(const QString& templateName, Bookmark selectedRow)
 {
-    ReportComponent* report = m_services.report;
-    if (!report)
+    if (!m_services.report)
         return;
     // Templates read the file: what was typed into the boxes is printed too.
     storeTypedText(m_bookings);
     storeTypedText(m_contacts);
-    report->setReportFileName(m_services.file(templateName));
-    if (selectedRow != 0)
-        report->setSelectedRow(selectedRow);
-    report->setAction(1);
+    controls::printReport(m_services, templateName, selectedRow);
 }
 
 } // namespace quorvik

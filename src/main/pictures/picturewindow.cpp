@@ -7,7 +7,6 @@
 #include "controls/windowparts.h"
 #include "main/pictures/picturebox.h"
 #include "platform/filedialogs.h"
-#include "platform/helpdialog.h"
 #include "platform/messages.h"
 #include "platform/pictureprinter.h"
 
@@ -49,14 +48,6 @@ QLabel* valueLabel(QWidget* parent, const char* name)
     return label;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const char* text)
-{
-    auto* b = new QPushButton(QString::fromUtf8(text), parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
@@ -75,7 +66,7 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     m_image->move(0, 0);
     m_image->setStretch(true, boxSize());
 
-    auto* select = button(this, "cmdSelect", "&Select a Picture");
+    auto* select = controls::commandButton(QStringLiteral("cmdSelect"), QStringLiteral("&Select a Picture"), this);
     m_path = new QPlainTextEdit(this);
     m_path->setObjectName(QStringLiteral("Text1"));
     m_path->setReadOnly(true);
@@ -109,9 +100,9 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
         infoLayout->addWidget(note);
     }
 
-    auto* print = button(this, "cmdPrint", "&Print");
-    auto* help = button(this, "cmdHelp", "&Help");
-    auto* exit = button(this, "cmdExit", "&Close");
+    auto* print = controls::commandButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    auto* help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
+    auto* exit = controls::commandButton(QStringLiteral("cmdExit"), QStringLiteral("&Close"), this);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
@@ -144,10 +135,7 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
 
     connect(select, &QPushButton::clicked, this, &PictureWindow::selectPicture);
     connect(print, &QPushButton::clicked, this, &PictureWindow::printPicture);
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (m_services.help)
-            m_services.help->showTopic(kHelpTopic, this);
-    });
+    connect(help, &QPushButton::clicked, this, [this] { controls::showHelp(m_services, kHelpTopic, this); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
 
     // Each activation loads the picture again; coming back from a message box or another program is none.

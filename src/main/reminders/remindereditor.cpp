@@ -88,8 +88,7 @@ void ReminderEditor::buildLayout()
 {
     auto* dateLabel = new QLabel(QStringLiteral("Date"), this);
     dateLabel->setObjectName(QStringLiteral("lblDate"));
-    m_date = new DateBox(m_services.messages, this);
-    m_date->setObjectName(QStringLiteral("DTPicker1"));
+    m_date = controls::dateBox(m_services.messages, QStringLiteral("DTPicker1"), this);
     m_date->setMinimumWidth(std::max(controls::px(1575), m_date->minimumSizeHint().width()));
 
     m_count = new QLabel(this);

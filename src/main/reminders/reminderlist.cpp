@@ -9,7 +9,6 @@
 #include "data/flexgrid.h"
 #include "data/recordwindow.h"
 #include "platform/messages.h"
-#include "platform/reportcomponent.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -164,11 +163,7 @@ void ReminderList::sortByDate()
 
 void ReminderList::print()
 {
-    ReportComponent* report = m_services.report;
-    if (!report)
-        return;
-    report->setReportFileName(m_services.file(QStringLiteral("reminders.rpt")));
-    report->setAction(1);
+    controls::printReport(m_services, QStringLiteral("reminders.rpt"));
 }
 
 void ReminderList::showEditor()

@@ -6,7 +6,6 @@
 #include "data/programfolder.h"
 #include "data/recordwindow.h"
 #include "main/search/foundlinesmodel.h"
-#include "platform/helpdialog.h"
 #include "platform/messages.h"
 
 #include <QCloseEvent>
@@ -134,9 +133,7 @@ void SearchWindow::buildLayout()
     buttons->setVerticalSpacing(4);
     QList<QWidget*> tabOrder = {m_word, m_list};
     for (const SearchButton& b : kSearchButtons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
-        button->setObjectName(QLatin1String(b.name));
-        button->setAutoDefault(false);
+        QPushButton* button = controls::commandButton(QLatin1String(b.name), QString::fromLatin1(b.caption), this);
         const QString field = QString::fromLatin1(b.field);
         const QString shown = QString::fromLatin1(b.shownField);
         connect(button, &QPushButton::clicked, this, [this, field, shown] { search(field, shown); });
@@ -149,16 +146,9 @@ void SearchWindow::buildLayout()
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
 
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setObjectName(QStringLiteral("cmdHelp"));
-    help->setAutoDefault(false);
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (m_services.help)
-            m_services.help->showTopic(kHelpTopic, this);
-    });
-    auto* exit = new QPushButton(QStringLiteral("&Exit"), this);
-    exit->setObjectName(QStringLiteral("cmdExit"));
-    exit->setAutoDefault(false);
+    QPushButton* help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
+    connect(help, &QPushButton::clicked, this, [this] { controls::showHelp(m_services, kHelpTopic, this); });
+    QPushButton* exit = controls::commandButton(QStringLiteral("cmdExit"), QStringLiteral("&Exit"), this);
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
     tabOrder << exit << help;
 

@@ -8,7 +8,7 @@
 #include "data/recordwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -184,9 +184,7 @@ QGroupBox* group(const QString& title, QWidget* parent)
 
 GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmFgear"));
-    setWindowTitle(QStringLiteral("Fishing Gear Log"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmFgear"), QStringLiteral("Fishing Gear Log"));
 
     for (int tab = 0; tab < kTabs; ++tab) {
         const TabValues& v = kTabValues[tab];
@@ -249,17 +247,17 @@ QWidget* GearWindow::pageFrame(int tab, QWidget* page, QLayout* body)
 {
     const TabValues& v = kTabValues[tab];
     Page& p = m_pages[tab];
-    p.toolbar = new RecordToolbar(QString::fromLatin1(v.toolbar),
-                                  {{"New", "New ", v.newTip, "document-new"},
-                                   {"Edit", "Edit ", v.editTip, "accessories-text-editor"},
-                                   {"Undo", "Undo ", "Undo changes", "edit-undo", false},
-                                   {"Save", "Save ", "Save changes", "document-save", false},
-                                   {"Delete", "Delete ", v.deleteTip, "edit-delete"},
-                                   {nullptr, nullptr, nullptr, nullptr, true, px(615)},
-                                   {"Print", "Print", "Print Preview", "document-print-preview"},
-                                   {"Help", "Help", "Show Help", "help-browser"},
-                                   {"Exit", "Exit", "Exit", "system-log-out"}},
-                                  page);
+    p.toolbar = new KeyedToolbar(QString::fromLatin1(v.toolbar),
+                                 {{"New", "New ", v.newTip, "document-new"},
+                                  {"Edit", "Edit ", v.editTip, "accessories-text-editor"},
+                                  {"Undo", "Undo ", "Undo changes", "edit-undo", false},
+                                  {"Save", "Save ", "Save changes", "document-save", false},
+                                  {"Delete", "Delete ", v.deleteTip, "edit-delete"},
+                                  {nullptr, nullptr, nullptr, nullptr, true, px(615)},
+                                  {"Print", "Print", "Print Preview", "document-print-preview"},
+                                  {"Help", "Help", "Show Help", "help-browser"},
+                                  {"Exit", "Exit", "Exit", "system-log-out"}},
+                                 page);
 
     p.frame = new QGroupBox(QStringLiteral("Select"), page);
     p.frame->setObjectName(QString::fromLatin1(v.frame));

@@ -13,7 +13,7 @@ namespace quorvik {
 struct Services;
 class DataSource;
 class RecordSet;
-class RecordToolbar;
+class KeyedToolbar;
 
 // frmFgear: the gear log on three tabs (rods and reels, boat and motor, other equipment), each a record
 // window of its own over its own table, with its own toolbar and moves. Hides nothing itself: the main
@@ -28,7 +28,7 @@ public:
     ~GearWindow() override;
 
     RecordSet* records(int tab) const { return m_pages.at(tab).records; }
-    RecordToolbar* toolbar(int tab) const { return m_pages.at(tab).toolbar; }
+    KeyedToolbar* toolbar(int tab) const { return m_pages.at(tab).toolbar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -38,7 +38,7 @@ private:
     {
         DataSource* data = nullptr;
         RecordSet* records = nullptr;
-        RecordToolbar* toolbar = nullptr;
+        KeyedToolbar* toolbar = nullptr;
         QGroupBox* frame = nullptr;
         QList<QWidget*> boxes;
         QWidget* newFocus = nullptr;

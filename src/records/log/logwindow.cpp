@@ -8,7 +8,7 @@
 #include "data/recordwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -23,9 +23,9 @@ namespace {
 
 using controls::px;
 
-const QList<RecordToolbar::Entry>& toolbarEntries()
+const QList<KeyedToolbar::Entry>& toolbarEntries()
 {
-    static const QList<RecordToolbar::Entry> entries{
+    static const QList<KeyedToolbar::Entry> entries{
         {"New", "New", "Add a new page", "document-new"},
         {"Edit", "Edit", "Add to or edit this page", "accessories-text-editor"},
         {"Cancel", "Undo", "Cancel the changes", "edit-undo", false},
@@ -49,9 +49,7 @@ const QList<RecordToolbar::Entry>& toolbarEntries()
 
 LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmDiary"));
-    setWindowTitle(QStringLiteral("Fishing Log"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmDiary"), QStringLiteral("Fishing Log"));
 
     m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
@@ -132,8 +130,7 @@ void LogWindow::buildLayout()
     dateCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_dateLabel = new QLabel(panel);
     m_dateLabel->setObjectName(QStringLiteral("Label3"));
-    m_picker = new DateBox(m_services.messages, panel);
-    m_picker->setObjectName(QStringLiteral("DTPicker1"));
+    m_picker = controls::dateBox(m_services.messages, QStringLiteral("DTPicker1"), panel);
     m_picker->setFixedSize(qMax(px(1575), m_picker->minimumSizeHint().width()),
                            qMax(px(315), m_picker->sizeHint().height()));
 
@@ -159,7 +156,7 @@ void LogWindow::buildLayout()
     m_picker->raise();
 
     // Made after the boxes, so that the focus starts in the Subject box and the toolbar comes last.
-    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"), toolbarEntries(), this);
+    m_toolbar = new KeyedToolbar(QStringLiteral("Toolbar1"), toolbarEntries(), this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

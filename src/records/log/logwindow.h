@@ -12,7 +12,7 @@ struct Services;
 class DataSource;
 class DateBox;
 class RecordSet;
-class RecordToolbar;
+class KeyedToolbar;
 
 // frmDiary: the fishing log, one dated page at a time over table Diary, every command on one toolbar.
 // Find opens the page finder. Exit shows the main window; the close box only closes.
@@ -24,7 +24,7 @@ public:
     ~LogWindow() override;
 
     RecordSet* records() const { return m_records; }
-    RecordToolbar* toolbar() const { return m_toolbar; }
+    KeyedToolbar* toolbar() const { return m_toolbar; }
     DataSource* data() const { return m_data; }
 
 private:
@@ -35,7 +35,7 @@ private:
     Services& m_services;
     DataSource* m_data = nullptr;
     RecordSet* m_records = nullptr;
-    RecordToolbar* m_toolbar = nullptr;
+    KeyedToolbar* m_toolbar = nullptr;
     QLineEdit* m_subject = nullptr;   // Text2
     DateBox* m_picker = nullptr;      // DTPicker1
     QLabel* m_dateLabel = nullptr;    // Label3

@@ -9,7 +9,7 @@
 #include "data/recordwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -91,9 +91,7 @@ const Box kBoxes[] = {
 
 PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmPatterns"));
-    setWindowTitle(QStringLiteral("Fishing Patterns"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
+    controls::nameWindow(this, QStringLiteral("frmPatterns"), QStringLiteral("Fishing Patterns"));
 
     m_data = new DataSource(services.database, QStringLiteral("Patterns"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
@@ -224,18 +222,18 @@ QList<QWidget*> PatternsWindow::buildLayout()
     row->addLayout(body, 1);
 
     // Made after the boxes, so that the focus starts in the lake box and the toolbar comes last.
-    m_toolbar = new RecordToolbar(QStringLiteral("Toolbar1"),
-                                  {{},
-                                   {"New", "New", "Add a new Pattern", "document-new"},
-                                   {"Edit", "Edit", "Edit this Pattern", "accessories-text-editor"},
-                                   {"Undo", "Cancel", "Undo any changes", "edit-undo", false},
-                                   {"Save", "Save", "Save the changes", "document-save", false},
-                                   {"Delete", "Delete", "Delete this Pattern", "edit-delete"},
-                                   {},
-                                   {"Print", "Print", "Show Print Preview", "document-print-preview"},
-                                   {"Help", "Help", "Show Help for this", "help-browser"},
-                                   {"Exit", "Exit", "Exit", "system-log-out"}},
-                                  this);
+    m_toolbar = new KeyedToolbar(QStringLiteral("Toolbar1"),
+                                 {{},
+                                  {"New", "New", "Add a new Pattern", "document-new"},
+                                  {"Edit", "Edit", "Edit this Pattern", "accessories-text-editor"},
+                                  {"Undo", "Cancel", "Undo any changes", "edit-undo", false},
+                                  {"Save", "Save", "Save the changes", "document-save", false},
+                                  {"Delete", "Delete", "Delete this Pattern", "edit-delete"},
+                                  {},
+                                  {"Print", "Print", "Show Print Preview", "document-print-preview"},
+                                  {"Help", "Help", "Show Help for this", "help-browser"},
+                                  {"Exit", "Exit", "Exit", "system-log-out"}},
+                                 this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);

@@ -7,7 +7,7 @@ namespace quorvik {
 struct Services;
 class DataSource;
 class RecordSet;
-class RecordToolbar;
+class KeyedToolbar;
 
 // frmPatterns: one fishing pattern at a time over table Patterns, a record window whose caption carries
 // the count. The main window hides when it opens this one; this one shows it again whenever it unloads.
@@ -19,7 +19,7 @@ public:
     ~PatternsWindow() override;
 
     RecordSet* records() const { return m_records; }
-    RecordToolbar* toolbar() const { return m_toolbar; }
+    KeyedToolbar* toolbar() const { return m_toolbar; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -30,7 +30,7 @@ private:
     Services& m_services;
     DataSource* m_data = nullptr;
     RecordSet* m_records = nullptr;
-    RecordToolbar* m_toolbar = nullptr;
+    KeyedToolbar* m_toolbar = nullptr;
 };
 
 } // namespace quorvik

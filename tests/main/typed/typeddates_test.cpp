@@ -4,7 +4,7 @@
 #include "data/datebox.h"
 #include "main/bookings/bookingeditor.h"
 #include "records/log/logwindow.h"
-#include "controls/recordtoolbar.h"
+#include "controls/keyedtoolbar.h"
 #include "testenv.h"
 #include "typedtesting.h"
 

@@ -241,7 +241,7 @@ TEST(GearWindow, EachToolbarHoldsTheNineButtonsByPosition)
     const QStringList editTips{"Edit this Rod or Reel", "Edit this Boat and Motor", "Edit this item"};
     const QStringList deleteTips{"Delete this Rod and Reel", "Delete this Boat and Motor", "Delete this item"};
     for (int tab = 0; tab < 3; ++tab) {
-        RecordToolbar* bar = g.window->toolbar(tab);
+        KeyedToolbar* bar = g.window->toolbar(tab);
         ASSERT_EQ(bar->size(), 9);
         struct Expected
         {

@@ -109,7 +109,7 @@ TEST(LogWindow, OpensOnTheFirstPageInBrowse)
     EXPECT_EQ(l.dateLabel->text(), displayDate(QStringLiteral("2026-03-01")));
     expectState(l, false);
 
-    RecordToolbar* bar = l.window->toolbar();
+    KeyedToolbar* bar = l.window->toolbar();
     ASSERT_EQ(bar->size(), 16);
     for (int separator : {6, 11, 13})
         EXPECT_TRUE(bar->button(separator)->isSeparator()) << separator;

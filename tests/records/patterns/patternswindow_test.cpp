@@ -108,7 +108,7 @@ TEST(PatternsWindow, OpensOnTheFirstRowWithTheCountCaptionAndEverythingLocked)
     expectState(p, false);
 
     // The toolbar by position, separators counted.
-    RecordToolbar* bar = p.window->toolbar();
+    KeyedToolbar* bar = p.window->toolbar();
     ASSERT_EQ(bar->size(), 10);
     EXPECT_TRUE(bar->button(1)->isSeparator());
     EXPECT_TRUE(bar->button(7)->isSeparator());

@@ -8,10 +8,9 @@ class QAction;
 
 namespace quorvik {
 
-// The toolbar of a fishing-records window: buttons with a picture and a caption under it, addressed by
-// their position (separators and placeholders counted, from 1) and known by their key. Each button can be
-// reached with Tab and pressed with the space bar.
-class RecordToolbar final : public QToolBar
+// A window's toolbar: buttons with a picture and a caption under it, addressed by their position
+// (separators and placeholders counted, from 1) and known by their key.
+class KeyedToolbar final : public QToolBar
 {
     Q_OBJECT
 public:
@@ -22,11 +21,20 @@ public:
         const char* toolTip = nullptr;
         const char* icon = nullptr; // a picture of the program, named without its size
         bool enabled = true;
-        int width = 0; // a placeholder's width in pixels
+        int width = 0;          // a placeholder's width in pixels
+        bool checkable = false; // the checkable buttons form one group: checking one unchecks the others
+    };
+
+    struct Options
+    {
+        int iconSize = 16;
+        // Each button can be reached with Tab and pressed with the space bar.
+        bool tabFocus = true;
     };
 
     // The buttons are named <name>_<key> (Toolbar1_New).
-    RecordToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent = nullptr);
+    KeyedToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent = nullptr);
+    KeyedToolbar(const QString& name, const QList<Entry>& entries, const Options& options, QWidget* parent);
 
     // The entry at a position, from 1; nullptr outside.
     QAction* button(int position) const;

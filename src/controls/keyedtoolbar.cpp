@@ -1,20 +1,27 @@
-#include "controls/recordtoolbar.h"
-
+#include "controls/keyedtoolbar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QIcon>
 #include <QToolButton>
 
 namespace quorvik {
 
-RecordToolbar::RecordToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent) : QToolBar(name, parent)
+KeyedToolbar::KeyedToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent)
+    : KeyedToolbar(name, entries, Options(), parent)
+{
+}
+
+KeyedToolbar::KeyedToolbar(const QString& name, const QList<Entry>& entries, const Options& options, QWidget* parent)
+    : QToolBar(name, parent)
 {
     setObjectName(name);
     setMovable(false);
     setFloatable(false);
     toggleViewAction()->setVisible(false);
-    setIconSize(QSize(16, 16));
+    setIconSize(QSize(options.iconSize, options.iconSize));
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QActionGroup* group = nullptr;
     for (const Entry& entry : entries) {
         if (!entry.key) {
             if (entry.width > 0) {
@@ -27,24 +34,34 @@ RecordToolbar::RecordToolbar(const QString& name, const QList<Entry>& entries, Q
             continue;
         }
         const QString key = QString::fromLatin1(entry.key);
-        QAction* action = addAction(QIcon(QStringLiteral(":/icons/%1-16.png").arg(QLatin1String(entry.icon))),
-                                    QString::fromLatin1(entry.caption));
+        QAction* action =
+            addAction(QIcon(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(entry.icon)).arg(options.iconSize)),
+                      QString::fromLatin1(entry.caption));
         action->setObjectName(name + QLatin1Char('_') + key);
         action->setData(key);
         action->setToolTip(QString::fromLatin1(entry.toolTip));
         action->setEnabled(entry.enabled);
-        if (QWidget* button = widgetForAction(action))
-            button->setFocusPolicy(Qt::TabFocus);
+        if (entry.checkable) {
+            if (!group) {
+                group = new QActionGroup(this);
+                group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+            }
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        if (options.tabFocus)
+            if (QWidget* button = widgetForAction(action))
+                button->setFocusPolicy(Qt::TabFocus);
         m_positions << action;
     }
 }
 
-QAction* RecordToolbar::button(int position) const
+QAction* KeyedToolbar::button(int position) const
 {
     return position >= 1 && position <= m_positions.size() ? m_positions.at(position - 1) : nullptr;
 }
 
-QAction* RecordToolbar::action(const QString& key) const
+QAction* KeyedToolbar::action(const QString& key) const
 {
     for (QAction* action : m_positions)
         if (!action->isSeparator() && action->data().toString() == key)
