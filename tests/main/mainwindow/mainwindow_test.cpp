@@ -2,6 +2,7 @@
 
 #include "mainwindowtesting.h"
 
+#include "controls/keyedtoolbar.h"
 #include "data/datetext.h"
 #include "data/programfolder.h"
 #include "platform/helpdialog.h"
@@ -183,6 +184,28 @@ TEST_F(MainWindowTest, ToolbarHasItsFifteenEntriesInOrder)
     }
     EXPECT_EQ(m_main->toolbarButton(0), nullptr);
     EXPECT_EQ(m_main->toolbarButton(16), nullptr);
+}
+
+// The record windows' keyed toolbar, with 32-pixel pictures and buttons that Tab passes by.
+TEST_F(MainWindowTest, ToolbarIsTheKeyedToolbarWithLargePicturesOutOfTheTabChain)
+{
+    openMain();
+    auto* toolbar = child<KeyedToolbar>(QStringLiteral("Toolbar1"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_EQ(toolbar->iconSize(), QSize(32, 32));
+    EXPECT_EQ(toolbar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    ASSERT_EQ(toolbar->size(), 15);
+    for (int position = 1; position <= 15; ++position) {
+        SCOPED_TRACE(position);
+        QAction* action = toolbar->button(position);
+        EXPECT_EQ(action, m_main->toolbarButton(position));
+        if (action->isSeparator())
+            continue;
+        EXPECT_EQ(toolbar->action(action->data().toString()), action);
+        QWidget* button = toolbar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
 }
 
 TEST_F(MainWindowTest, MenusHaveTheirItemsWithIconsAndNoShortcuts)
