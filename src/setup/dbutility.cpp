@@ -119,7 +119,7 @@ QFrame* panel(QWidget* page, const char* name, QPushButton* command, QLabel* bes
 
 DatabaseUtility::DatabaseUtility(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmDbutility"));
+    setObjectName(QLatin1String(windownames::kDbUtility));
     setWindowTitle(QStringLiteral("Quorvik Database Utility"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -65,7 +65,7 @@ QLabel* boldTitle(QWidget* parent, const QString& text)
 
 SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmSetup"));
+    setObjectName(QLatin1String(windownames::kSetup));
     setWindowTitle(QStringLiteral("Database Setup"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -343,7 +343,7 @@ void SetupWindow::showHelp()
 
 void SetupWindow::showMainWindow()
 {
-    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+    m_services.windows.showMainIfLoaded();
 }
 
 void SetupWindow::closeEvent(QCloseEvent* event)

@@ -2,11 +2,13 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/amounttext.h"
 #include "data/datacombo.h"
 #include "data/datebox.h"
 #include "data/keyfilter.h"
 #include "data/statecodes.h"
+#include "main/mainwindow/mainwindow.h"
 #include "controls/windowparts.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
@@ -130,7 +132,7 @@ private:
 
 BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmBooking"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Add a new Booking"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -495,7 +497,8 @@ void BookingEditor::save()
     }
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
         return;
-    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshBookings();
     close();
 }
 

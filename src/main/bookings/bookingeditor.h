@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QDate>
@@ -22,6 +23,8 @@ class BookingEditor final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kBooking;
+
     explicit BookingEditor(Services& services, QWidget* parent = nullptr);
     ~BookingEditor() override;
 

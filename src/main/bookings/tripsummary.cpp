@@ -2,8 +2,10 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/datacombo.h"
 #include "data/fixedlists.h"
+#include "main/mainwindow/mainwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
@@ -43,7 +45,7 @@ QLabel* sectionCaption(const QString& text, QWidget* parent)
 
 TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmAddtrip"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Add Trip Summary"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -212,7 +214,8 @@ void TripSummary::save()
 {
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
         return;
-    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshBookings();
     close();
 }
 

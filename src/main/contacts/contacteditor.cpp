@@ -4,6 +4,7 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "controls/windowparts.h"
+#include "main/mainwindow/mainwindow.h"
 #include "platform/messages.h"
 
 #include <QFormLayout>
@@ -18,7 +19,7 @@ namespace quorvik {
 
 ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmAddcontact"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Contacts Data Entry"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -123,11 +124,8 @@ void ContactEditor::save()
 {
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
         return;
-    if (DataSource* contacts = controls::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
-        QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
-        if (auto* count = main->findChild<QLabel*>(QStringLiteral("Label28")))
-            count->setText(QString::number(contacts->recordCount()) + QStringLiteral(" Contacts are Saved"));
-    }
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshContacts();
     close();
 }
 

@@ -117,7 +117,7 @@ std::optional<double> product(const QWidget* a, const QWidget* b)
 
 InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmInvoice"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Invoice"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -670,6 +670,11 @@ void InvoiceWindow::startCalc()
         m_services.messages.warning(this, QStringLiteral("Can not find the Calculator."));
 }
 
+bool InvoiceWindow::showBooking(Bookmark booking)
+{
+    return m_data2->isPending() || m_data2->setBookmark(booking);
+}
+
 void InvoiceWindow::closeEvent(QCloseEvent* event)
 {
     // The close box while editing is refused by the record set before it gets here.
@@ -680,7 +685,7 @@ void InvoiceWindow::closeEvent(QCloseEvent* event)
 void InvoiceWindow::showMainWindow()
 {
     // Only a main window still loaded: nothing is opened anew while the program ends.
-    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+    m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makeInvoice(Services& services)

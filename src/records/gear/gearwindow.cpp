@@ -184,7 +184,7 @@ QGroupBox* group(const QString& title, QWidget* parent)
 
 GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmFgear"));
+    setObjectName(QLatin1String(windownames::kGear));
     setWindowTitle(QStringLiteral("Fishing Gear Log"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -466,7 +466,7 @@ void GearWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+        m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makeGearWindow(Services& services)

@@ -91,7 +91,7 @@ const Box kBoxes[] = {
 
 PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmPatterns"));
+    setObjectName(QLatin1String(windownames::kPatterns));
     setWindowTitle(QStringLiteral("Fishing Patterns"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -256,7 +256,7 @@ void PatternsWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+        m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makePatternsWindow(Services& services)
