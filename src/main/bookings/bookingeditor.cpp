@@ -353,8 +353,13 @@ bool BookingEditor::startEdit(Bookmark bookmark)
 {
     if (m_data1->isPending())
         return false;
-    setWindowTitle(QStringLiteral("Editing this Booking"));
+    markEditing();
     return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+void BookingEditor::markEditing()
+{
+    setWindowTitle(QStringLiteral("Editing this Booking"));
 }
 
 QComboBox* BookingEditor::moneyBoxOf(QObject* watched) const

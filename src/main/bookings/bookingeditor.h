@@ -36,6 +36,8 @@ public:
     bool startNew(const QDate& day);
     // Caption "Editing this Booking", the row made current by its bookmark, then Edit.
     bool startEdit(Bookmark bookmark);
+    // The caption alone, which the main window gives before it stores what was typed there.
+    void markEditing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

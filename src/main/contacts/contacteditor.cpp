@@ -116,8 +116,13 @@ bool ContactEditor::startEdit(Bookmark bookmark)
 {
     if (m_data1->isPending())
         return false;
-    m_heading->setText(QStringLiteral("Editing this Contact"));
+    markEditing();
     return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+void ContactEditor::markEditing()
+{
+    m_heading->setText(QStringLiteral("Editing this Contact"));
 }
 
 void ContactEditor::save()

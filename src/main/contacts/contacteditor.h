@@ -28,6 +28,8 @@ public:
     bool startNew();
     // Heading "Editing this Contact", the row made current by its bookmark, then Edit.
     bool startEdit(Bookmark bookmark);
+    // The heading alone, which the main window gives before it stores what was typed there.
+    void markEditing();
 
 private:
     void save();

@@ -114,6 +114,7 @@ void MainWindow::editContact()
     auto* editor = openEditor<ContactEditor>();
     if (!editor)
         return;
+    editor->markEditing();
     storeTypedText(m_contacts); // the editor starts from the row as typed here
     if (!editor->startEdit(m_contacts->bookmark()))
         dropWindow(editor, QStringLiteral("This Contact could not be opened for editing."), editor->data());
@@ -186,6 +187,7 @@ void MainWindow::editBooking()
     auto* editor = openEditor<BookingEditor>();
     if (!editor)
         return;
+    editor->markEditing();
     storeTypedText(m_bookings); // the editor starts from the row as typed here
     if (!editor->startEdit(m_bookings->bookmark()))
         dropWindow(editor, QStringLiteral("This Booking could not be opened for editing."), editor->data());
