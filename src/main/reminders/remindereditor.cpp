@@ -198,7 +198,8 @@ void ReminderEditor::refreshList()
         return;
     QString why;
     if (!list->refreshRows(&why))
-        m_services.messages.warning(this, messageLines({QStringLiteral("The reminder list could not be shown anew."), why}));
+        m_services.messages.warning(this,
+                                    messageLines({QStringLiteral("The reminder list could not be shown anew."), why}));
 }
 
 QWidget* makeReminderEditor(Services& services)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windownames.h"
+
 #include <QWidget>
 
 class QLabel;
