@@ -26,24 +26,24 @@ void registerWindows(Services& services)
 {
     services.windows.setServices(&services);
     WindowRegistry& w = services.windows;
-    w.registerFactory(QStringLiteral("frmMain"), makeMainWindow);
-    w.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
-    w.registerFactory(QStringLiteral("frmAddcontact"), makeContactEditor);
-    w.registerFactory(QStringLiteral("frmAddtrip"), makeTripSummary);
-    w.registerFactory(QStringLiteral("frmReminder"), makeReminderList);
-    w.registerFactory(QStringLiteral("frmAddreminder"), makeReminderEditor);
-    w.registerFactory(QStringLiteral("frmCalendar"), makeCalendar);
-    w.registerFactory(QStringLiteral("frmPicture"), makePictureWindow);
-    w.registerFactory(QStringLiteral("frmAbout"), makeAboutBox);
-    w.registerFactory(QStringLiteral("frmUpdate"), makeUpdateWindow);
-    w.registerFactory(QStringLiteral("frmSetup"), makeSetupWindow);
-    w.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
-    w.registerFactory(QStringLiteral("frmFind"), makeSearchWindow);
-    w.registerFactory(QStringLiteral("frmDbutility"), makeDatabaseUtility);
-    w.registerFactory(QStringLiteral("frmFgear"), makeGearWindow);
-    w.registerFactory(QStringLiteral("frmPatterns"), makePatternsWindow);
-    w.registerFactory(QStringLiteral("frmDiary"), makeLogWindow);
-    w.registerFactory(QStringLiteral("frmFinddiary"), makePageFinder);
+    w.registerFactory(QLatin1String(windownames::kMain), makeMainWindow);
+    w.registerFactory(QLatin1String(windownames::kBooking), makeBookingEditor);
+    w.registerFactory(QLatin1String(windownames::kContact), makeContactEditor);
+    w.registerFactory(QLatin1String(windownames::kTrip), makeTripSummary);
+    w.registerFactory(QLatin1String(windownames::kReminderList), makeReminderList);
+    w.registerFactory(QLatin1String(windownames::kReminder), makeReminderEditor);
+    w.registerFactory(QLatin1String(windownames::kCalendar), makeCalendar);
+    w.registerFactory(QLatin1String(windownames::kPicture), makePictureWindow);
+    w.registerFactory(QLatin1String(windownames::kAbout), makeAboutBox);
+    w.registerFactory(QLatin1String(windownames::kUpdate), makeUpdateWindow);
+    w.registerFactory(QLatin1String(windownames::kSetup), makeSetupWindow);
+    w.registerFactory(QLatin1String(windownames::kInvoice), makeInvoice);
+    w.registerFactory(QLatin1String(windownames::kSearch), makeSearchWindow);
+    w.registerFactory(QLatin1String(windownames::kDbUtility), makeDatabaseUtility);
+    w.registerFactory(QLatin1String(windownames::kGear), makeGearWindow);
+    w.registerFactory(QLatin1String(windownames::kPatterns), makePatternsWindow);
+    w.registerFactory(QLatin1String(windownames::kLog), makeLogWindow);
+    w.registerFactory(QLatin1String(windownames::kPageFinder), makePageFinder);
 }
 
 void installFailureNotice(Services& services)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/windownames.h"
+
 class QWidget;
 
 namespace quorvik {

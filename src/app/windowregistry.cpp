@@ -1,6 +1,7 @@
 #include "app/windowregistry.h"
 
 #include "app/services.h"
+#include "app/windownames.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "platform/buttonkeys.h"
@@ -101,6 +102,11 @@ QWidget* WindowRegistry::showIfLoaded(const QString& name)
     if (window)
         bringUp(window);
     return window;
+}
+
+QWidget* WindowRegistry::showMainIfLoaded()
+{
+    return showIfLoaded(QString::fromLatin1(windownames::kMain));
 }
 
 QList<QWidget*> WindowRegistry::loadedWindows() const

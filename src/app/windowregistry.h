@@ -43,6 +43,15 @@ public:
     // (a main window gone while the program ends stays gone). Returns the window, or nullptr.
     QWidget* showIfLoaded(const QString& name);
 
+    // The same by a window's class, named by its kWindowName; nullptr also when the window there is not a T.
+    template <typename T> T* find() const { return qobject_cast<T*>(find(nameOf<T>())); }
+    template <typename T> T* load() { return qobject_cast<T*>(load(nameOf<T>())); }
+    template <typename T> T* show() { return qobject_cast<T*>(show(nameOf<T>())); }
+    template <typename T> T* showIfLoaded() { return qobject_cast<T*>(showIfLoaded(nameOf<T>())); }
+
+    // Shows the main window again when it is loaded (a window that hid it closes).
+    QWidget* showMainIfLoaded();
+
     // Adds a window made elsewhere (the main window at start).
     void add(const QString& name, QWidget* window);
 
@@ -56,6 +65,7 @@ public:
     void unloadAll();
 
 private:
+    template <typename T> static QString nameOf() { return QString::fromLatin1(T::kWindowName); }
     static void bringUp(QWidget* window);
 
     Services* m_services = nullptr;

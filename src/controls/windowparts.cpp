@@ -181,16 +181,4 @@ QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& p
     return panel;
 }
 
-DataSource* refreshMainSource(Services& services, const QString& sourceName)
-{
-    QWidget* main = services.windows.find(QStringLiteral("frmMain"));
-    if (!main)
-        return nullptr;
-    auto* source = main->findChild<DataSource*>(sourceName);
-    if (!source)
-        return nullptr;
-    source->refresh();
-    return source;
-}
-
 } // namespace quorvik::controls

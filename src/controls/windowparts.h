@@ -66,8 +66,5 @@ void makeNoteBox(QWidget* box);
 QWidget* picturePanel(QWidget* parent, const QString& name, const QStringList& pictures,
                       Qt::Orientation orientation = Qt::Vertical);
 
-// Refreshes a data source of the main window when it is loaded; returns the refreshed source or nullptr.
-DataSource* refreshMainSource(Services& services, const QString& sourceName);
-
 } // namespace controls
 } // namespace quorvik

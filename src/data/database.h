@@ -16,6 +16,7 @@ class QWidget;
 
 namespace quorvik {
 
+class DataSource;
 class FileCheck;
 
 // The one database file of the program and the connection the data sources share.
@@ -106,7 +107,14 @@ public:
         return m_notice ? m_notice(window, text, canRetry) : false;
     }
 
+    // The data sources made on this connection and not yet deleted; each adds and removes itself.
+    void addSource(DataSource* source) { m_sources.append(source); }
+    void removeSource(DataSource* source) { m_sources.removeOne(source); }
+    const QList<DataSource*>& sources() const { return m_sources; }
+
 private:
+    QList<DataSource*> m_sources;
+
     struct Count
     {
         int rows = -1;

@@ -17,11 +17,29 @@ namespace quorvik {
 DataSource::DataSource(Database& database, const QString& table, QObject* parent)
     : QObject(parent), m_db(database), m_table(table)
 {
+    m_db.addSource(this);
 }
 
 DataSource::~DataSource()
 {
     close();
+    m_db.removeSource(this);
+}
+
+bool DataSource::editedInAnotherWindow() const
+{
+    const Bookmark row = bookmark();
+    if (row == 0)
+        return false;
+    const QWidget* own = window();
+    for (const DataSource* other : m_db.sources()) {
+        const QWidget* otherWindow = other->window();
+        if (other == this || !otherWindow || otherWindow == own)
+            continue;
+        if (other->m_table == m_table && other->m_mode == EditMode::Editing && other->bookmark() == row)
+            return true;
+    }
+    return false;
 }
 
 bool DataSource::fail(const QString& message)

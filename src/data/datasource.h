@@ -64,6 +64,9 @@ public:
     EditMode editMode() const { return m_mode; }
     bool isPending() const { return m_mode != EditMode::None; }
 
+    // Whether a data source of another window is editing this one's current row (Edit pending on it).
+    bool editedInAnotherWindow() const;
+
     // The rows the table holds now, -1 when the count fails.
     int recordCount() const;
 

@@ -118,7 +118,7 @@ QFrame* panel(QWidget* page, const char* name, QPushButton* command, QLabel* bes
 
 DatabaseUtility::DatabaseUtility(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmDbutility"), QStringLiteral("Quorvik Database Utility"));
+    controls::nameWindow(this, QLatin1String(windownames::kDbUtility), QStringLiteral("Quorvik Database Utility"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     // Its own help dialog: the main window, which owns the program's, is gone.

@@ -56,7 +56,7 @@ QLabel* boldTitle(QWidget* parent, const QString& text)
 
 SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmSetup"), QStringLiteral("Database Setup"));
+    controls::nameWindow(this, QLatin1String(windownames::kSetup), QStringLiteral("Database Setup"));
 
     // Left column: the panel buttons, the editing notice, Help and Close.
     const QSize panelSize(controls::px(1395), controls::px(915));
@@ -331,7 +331,7 @@ void SetupWindow::showHelp()
 
 void SetupWindow::showMainWindow()
 {
-    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+    m_services.windows.showMainIfLoaded();
 }
 
 void SetupWindow::closeEvent(QCloseEvent* event)

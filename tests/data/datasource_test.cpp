@@ -423,6 +423,47 @@ TEST(Unload, ClosingARegisteredWindowRunsTheRule)
     EXPECT_EQ(env.fieldOf(QStringLiteral("Reminder"), 1, QStringLiteral("Reminder")), QStringLiteral("typed in the box"));
 }
 
+TEST(OtherWindows, AnEditOfTheSameRowInAnotherWindowIsSeen)
+{
+    TestEnv env;
+    fillReminders(env, 2);
+    QWidget listWindow;
+    QWidget editorWindow;
+    DataSource list(env.database, QStringLiteral("Reminder"), &listWindow);
+    DataSource sameWindow(env.database, QStringLiteral("Reminder"), &listWindow);
+    DataSource editor(env.database, QStringLiteral("Reminder"), &editorWindow);
+    DataSource otherTable(env.database, QStringLiteral("Booking"), &editorWindow);
+    for (DataSource* source : {&list, &sameWindow, &editor, &otherTable})
+        ASSERT_TRUE(source->open());
+    EXPECT_FALSE(list.editedInAnotherWindow());
+
+    // An edit in the same window, or on another table, is not another window's edit of the row.
+    ASSERT_TRUE(sameWindow.edit());
+    ASSERT_TRUE(otherTable.edit());
+    EXPECT_FALSE(list.editedInAnotherWindow());
+
+    // Another window editing the row; then another row of it; then adding, not editing.
+    ASSERT_TRUE(editor.edit());
+    EXPECT_TRUE(list.editedInAnotherWindow());
+    ASSERT_TRUE(list.moveNext());
+    EXPECT_FALSE(list.editedInAnotherWindow());
+    ASSERT_TRUE(list.moveFirst());
+    ASSERT_TRUE(editor.cancelUpdate());
+    ASSERT_TRUE(editor.addNew());
+    EXPECT_FALSE(list.editedInAnotherWindow());
+    ASSERT_TRUE(editor.cancelUpdate());
+
+    // A source gone is no longer asked.
+    {
+        QWidget gone;
+        DataSource goneEditor(env.database, QStringLiteral("Reminder"), &gone);
+        ASSERT_TRUE(goneEditor.open());
+        ASSERT_TRUE(goneEditor.edit());
+        EXPECT_TRUE(list.editedInAnotherWindow());
+    }
+    EXPECT_FALSE(list.editedInAnotherWindow());
+}
+
 TEST(Grid, FixedColumnHeaderRowAndEveryFieldInOrder)
 {
     TestEnv env;

@@ -3,6 +3,7 @@
 #include "app/windowregistry.h"
 #include "data/programfolder.h"
 #include "controls/keyedtoolbar.h"
+#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -41,14 +42,13 @@ inline void clickToolbar(QWidget* window, const QString& toolbar, const QString&
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A stand-in for the main window, registered under its name and hidden as the gear and patterns windows
-// leave it.
+// The program's main window, loaded and hidden as the gear and patterns windows leave it.
 inline QWidget* addHiddenMainWindow(TestEnv& env)
 {
-    auto* main = new QWidget;
-    main->setObjectName(QStringLiteral("frmMain"));
-    env.windows.add(QStringLiteral("frmMain"), main);
-    main->hide();
+    MainWindow* main = loadMainWindow(env);
+    EXPECT_NE(main, nullptr);
+    if (main)
+        main->hide();
     return main;
 }
 

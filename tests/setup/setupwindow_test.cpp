@@ -5,6 +5,7 @@
 #include "platform/helpdialog.h"
 #include "setup/referencelist.h"
 #include "setup/setupwindow.h"
+#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QAbstractButton>
@@ -32,13 +33,11 @@ void processDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The setup window as a user meets it, beside a stand-in main window, its controls by name.
+// The setup window as a user meets it, beside the main window, its controls by name.
 struct SetupUnderTest
 {
-    explicit SetupUnderTest(TestEnv& env) : env(env), main(new QWidget)
+    explicit SetupUnderTest(TestEnv& env) : env(env), main(loadMainWindow(env))
     {
-        main->setObjectName(QStringLiteral("frmMain"));
-        env.windows.add(QStringLiteral("frmMain"), main);
         main->show();
         env.windows.registerFactory(kSetup, makeSetupWindow);
         open();
@@ -218,6 +217,7 @@ TEST(SetupWindow, HelpShowsTopic3400)
     TestEnv env;
     SetupUnderTest s(env);
     // Without the main window's help dialog nothing happens.
+    env.services.help = nullptr;
     s.click(QStringLiteral("cmdHelp"));
     EXPECT_EQ(env.messages.count(), 0);
 

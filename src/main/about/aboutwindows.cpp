@@ -64,7 +64,7 @@ bool dialogKey(QWidget* window, QKeyEvent* event)
 
 AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmAbout"));
+    setObjectName(QLatin1String(windownames::kAbout));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
@@ -119,7 +119,7 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
 
 UpdateWindow::UpdateWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmUpdate"));
+    setObjectName(QLatin1String(windownames::kUpdate));
     setWindowTitle(QStringLiteral("Check for Update"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 

@@ -2,11 +2,13 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/amounttext.h"
 #include "data/datacombo.h"
 #include "data/datebox.h"
 #include "data/keyfilter.h"
 #include "data/statecodes.h"
+#include "main/mainwindow/mainwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
@@ -113,7 +115,7 @@ private:
 
 BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmBooking"), QStringLiteral("Add a new Booking"));
+    controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add a new Booking"));
 
     // Client Information
     auto* client = new QGroupBox(QStringLiteral("Client Information"), this);
@@ -332,8 +334,13 @@ bool BookingEditor::startEdit(Bookmark bookmark)
 {
     if (m_data1->isPending())
         return false;
-    setWindowTitle(QStringLiteral("Editing this Booking"));
+    markEditing();
     return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+void BookingEditor::markEditing()
+{
+    setWindowTitle(QStringLiteral("Editing this Booking"));
 }
 
 QComboBox* BookingEditor::moneyBoxOf(QObject* watched) const
@@ -476,7 +483,8 @@ void BookingEditor::save()
     }
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
         return;
-    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshBookings();
     close();
 }
 

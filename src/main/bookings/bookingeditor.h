@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QDate>
@@ -22,6 +23,8 @@ class BookingEditor final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kBooking;
+
     explicit BookingEditor(Services& services, QWidget* parent = nullptr);
     ~BookingEditor() override;
 
@@ -33,6 +36,8 @@ public:
     bool startNew(const QDate& day);
     // Caption "Editing this Booking", the row made current by its bookmark, then Edit.
     bool startEdit(Bookmark bookmark);
+    // The caption alone, which the main window gives before it stores what was typed there.
+    void markEditing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

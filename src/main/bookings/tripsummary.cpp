@@ -2,8 +2,10 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
+#include "app/windowregistry.h"
 #include "data/datacombo.h"
 #include "data/fixedlists.h"
+#include "main/mainwindow/mainwindow.h"
 #include "controls/windowparts.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
@@ -43,7 +45,7 @@ QLabel* sectionCaption(const QString& text, QWidget* parent)
 
 TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmAddtrip"), QStringLiteral("Add Trip Summary"));
+    controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add Trip Summary"));
 
     auto* instruction =
         new QLabel(QStringLiteral("Make a selection from the drop-down boxes or type in your own description."));
@@ -210,7 +212,8 @@ void TripSummary::save()
 {
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
         return;
-    controls::refreshMainSource(m_services, QStringLiteral("DatBookings"));
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshBookings();
     close();
 }
 

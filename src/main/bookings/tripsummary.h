@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QWidget>
@@ -14,6 +15,8 @@ class TripSummary final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kTrip;
+
     explicit TripSummary(Services& services, QWidget* parent = nullptr);
     ~TripSummary() override;
 

@@ -5,9 +5,9 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
-#include "data/datebox.h"
 #include "data/datetext.h"
 #include "data/recordwindow.h"
+#include "main/bookings/bookingeditor.h"
 #include "main/reminders/remindereditor.h"
 #include "platform/messages.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmCalendar"));
+    setObjectName(QLatin1String(windownames::kCalendar));
     setWindowTitle(QStringLiteral(" Calendar"));
 
     m_month = new QCalendarWidget(this);
@@ -75,25 +75,19 @@ CalendarWindow::~CalendarWindow() = default;
 void CalendarWindow::scheduleBooking()
 {
     const QDate day = m_month->selectedDate();
-    QWidget* editor = m_services.windows.show(QStringLiteral("frmBooking"));
+    auto* editor = m_services.windows.show<BookingEditor>();
     if (!editor)
         return;
-    auto* data = editor->findChild<DataSource*>(QStringLiteral("Data1"));
+    const DataSource* data = editor->data();
     // An editor already holding a new or changed booking only comes to the front, and says why.
-    if (data && data->isPending())
+    if (data->isPending())
         tellBusy(editor, QStringLiteral("Booking"), day);
-    if (data && !data->isPending()) {
-        if (!data->addNew()) {
-            // An editor that could not start its booking does not stay with values that are not one.
-            const QString why = data->lastError();
-            editor->close();
-            m_services.messages.warning(this,
-                                        messageLines({QStringLiteral("A new Booking could not be started."), why}));
-            return;
-        }
-        for (const char* name : {"DTPicker1", "DTPicker2"})
-            if (auto* picker = editor->findChild<DateBox*>(QLatin1String(name)))
-                picker->setDate(day);
+    if (!data->isPending() && !editor->startNew(day)) {
+        // An editor that could not start its booking does not stay with values that are not one.
+        const QString why = data->lastError();
+        editor->close();
+        m_services.messages.warning(this, messageLines({QStringLiteral("A new Booking could not be started."), why}));
+        return;
     }
     close();
 }
@@ -101,7 +95,7 @@ void CalendarWindow::scheduleBooking()
 void CalendarWindow::scheduleReminder()
 {
     const QDate day = m_month->selectedDate();
-    auto* editor = qobject_cast<ReminderEditor*>(m_services.windows.show(QStringLiteral("frmAddreminder")));
+    auto* editor = m_services.windows.show<ReminderEditor>();
     if (!editor)
         return;
     const bool busy = editor->records() && editor->records()->isEditing();

@@ -4,6 +4,7 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "controls/windowparts.h"
+#include "main/mainwindow/mainwindow.h"
 #include "platform/messages.h"
 
 #include <QFormLayout>
@@ -18,7 +19,7 @@ namespace quorvik {
 
 ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmAddcontact"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Contacts Data Entry"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -115,19 +116,21 @@ bool ContactEditor::startEdit(Bookmark bookmark)
 {
     if (m_data1->isPending())
         return false;
-    m_heading->setText(QStringLiteral("Editing this Contact"));
+    markEditing();
     return m_data1->setBookmark(bookmark) && m_data1->edit();
+}
+
+void ContactEditor::markEditing()
+{
+    m_heading->setText(QStringLiteral("Editing this Contact"));
 }
 
 void ContactEditor::save()
 {
     if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
         return;
-    if (DataSource* contacts = controls::refreshMainSource(m_services, QStringLiteral("DatContacts"))) {
-        QWidget* main = m_services.windows.find(QStringLiteral("frmMain"));
-        if (auto* count = main->findChild<QLabel*>(QStringLiteral("Label28")))
-            count->setText(QString::number(contacts->recordCount()) + QStringLiteral(" Contacts are Saved"));
-    }
+    if (auto* main = m_services.windows.find<MainWindow>())
+        main->refreshContacts();
     close();
 }
 

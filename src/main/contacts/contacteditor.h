@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QWidget>
@@ -16,6 +17,8 @@ class ContactEditor final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kContact;
+
     explicit ContactEditor(Services& services, QWidget* parent = nullptr);
     ~ContactEditor() override;
 
@@ -25,6 +28,8 @@ public:
     bool startNew();
     // Heading "Editing this Contact", the row made current by its bookmark, then Edit.
     bool startEdit(Bookmark bookmark);
+    // The heading alone, which the main window gives before it stores what was typed there.
+    void markEditing();
 
 private:
     void save();

@@ -107,7 +107,7 @@ std::optional<double> product(const QWidget* a, const QWidget* b)
 
 InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmInvoice"), QStringLiteral("Invoice"));
+    controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Invoice"));
 
     m_data1 = new DataSource(services.database, QStringLiteral("Guide Info"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
@@ -654,6 +654,11 @@ void InvoiceWindow::startCalc()
         m_services.messages.warning(this, QStringLiteral("Can not find the Calculator."));
 }
 
+bool InvoiceWindow::showBooking(Bookmark booking)
+{
+    return m_data2->isPending() || m_data2->setBookmark(booking);
+}
+
 void InvoiceWindow::closeEvent(QCloseEvent* event)
 {
     // The close box while editing is refused by the record set before it gets here.
@@ -664,7 +669,7 @@ void InvoiceWindow::closeEvent(QCloseEvent* event)
 void InvoiceWindow::showMainWindow()
 {
     // Only a main window still loaded: nothing is opened anew while the program ends.
-    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+    m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makeInvoice(Services& services)

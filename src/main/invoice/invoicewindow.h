@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/amounttext.h"
 #include "data/datasource.h"
 
@@ -26,6 +27,8 @@ class InvoiceWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kInvoice;
+
     explicit InvoiceWindow(Services& services, QWidget* parent = nullptr);
     ~InvoiceWindow() override;
 
@@ -35,6 +38,9 @@ public:
 
     RecordSet* records() const { return m_records; }
     DataSource* data() const { return m_data2; }
+    // The main window's opener: a window with no row pending moves to that booking. False when it could
+    // not, with data() saying why.
+    bool showBooking(Bookmark booking);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -136,7 +136,7 @@ QPlainTextEdit* multiLineBox(const QString& name)
 
 MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmMain"), QStringLiteral("Quorvik"));
+    controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Quorvik"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_bookings = new DataSource(services.database, QStringLiteral("Booking"), this);
@@ -267,16 +267,16 @@ void MainWindow::buildMenus()
     on("mnuBookings", [this] { chooseViewFromMenu(View::Bookings); });
     on("mnuContacts", [this] { chooseViewFromMenu(View::Contacts); });
     on("mnuExit", [this] { close(); });
-    on("mnuReminders", [this] { showOtherWindow(QStringLiteral("frmReminder")); });
-    on("mnuCalendar", [this] { showOtherWindow(QStringLiteral("frmCalendar")); });
-    on("mnuGear", [this] { showAndHideMain(QStringLiteral("frmFgear")); });
-    on("mnuPatterns", [this] { showAndHideMain(QStringLiteral("frmPatterns")); });
-    on("mnuLog", [this] { showOtherWindow(QStringLiteral("frmDiary")); });
-    on("mnuDBOptions", [this] { showOtherWindow(QStringLiteral("frmSetup")); });
-    on("mnuSearch", [this] { showOtherWindow(QStringLiteral("frmFind")); });
+    on("mnuReminders", [this] { showOtherWindow(QLatin1String(windownames::kReminderList)); });
+    on("mnuCalendar", [this] { showOtherWindow(QLatin1String(windownames::kCalendar)); });
+    on("mnuGear", [this] { showAndHideMain(QLatin1String(windownames::kGear)); });
+    on("mnuPatterns", [this] { showAndHideMain(QLatin1String(windownames::kPatterns)); });
+    on("mnuLog", [this] { showOtherWindow(QLatin1String(windownames::kLog)); });
+    on("mnuDBOptions", [this] { showOtherWindow(QLatin1String(windownames::kSetup)); });
+    on("mnuSearch", [this] { showOtherWindow(QLatin1String(windownames::kSearch)); });
     on("mnuShowhelp", [this] { showHelp(); });
-    on("mnuUpdate", [this] { showOtherWindow(QStringLiteral("frmUpdate")); });
-    on("mnuAbout", [this] { showOtherWindow(QStringLiteral("frmAbout")); });
+    on("mnuUpdate", [this] { showOtherWindow(QLatin1String(windownames::kUpdate)); });
+    on("mnuAbout", [this] { showOtherWindow(QLatin1String(windownames::kAbout)); });
 }
 
 void MainWindow::buildToolbar()
@@ -757,6 +757,17 @@ void MainWindow::runActivation()
     const int widths[] = {300, 1200, 3000, 2000, 3000};
     for (int col = 0; col < 5 && col < m_grid->cols(); ++col)
         m_grid->setColWidth(col, widths[col]);
+}
+
+void MainWindow::refreshBookings()
+{
+    m_bookings->refresh();
+}
+
+void MainWindow::refreshContacts()
+{
+    m_contacts->refresh();
+    writeContactCount();
 }
 
 // A count that cannot be read now (the file locked by another program) leaves the label as it stands.

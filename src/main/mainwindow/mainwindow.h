@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QList>
@@ -26,6 +27,8 @@ class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kMain;
+
     enum class View { Schedule, Bookings, Contacts };
 
     explicit MainWindow(Services& services, QWidget* parent = nullptr);
@@ -41,6 +44,11 @@ public:
 
     // A toolbar button by its position, 1 to 15, separators counted.
     QAction* toolbarButton(int position) const;
+
+    // What an editor's Save asks of this window: Refresh on DatBookings; Refresh on DatContacts and the
+    // contact count written anew.
+    void refreshBookings();
+    void refreshContacts();
 
 protected:
     bool event(QEvent* event) override;
@@ -84,8 +92,8 @@ private:
     void printReport(const QString& templateName, Bookmark selectedRow = 0);
 
     void sendEmail(const QString& address, const QString& name);
-    QWidget* openEditor(const QString& window, const QString& source, DataSource** data);
-    QWidget* loadPositioned(const QString& window, const QString& source);
+    template <typename Editor> Editor* openEditor();
+    template <typename Window> Window* loadPositioned();
     void warnFailure(const QString& what, const DataSource* source);
     void dropWindow(QWidget* window, const QString& what, const DataSource* source);
     // Makes a list's row current; when that fails, says why and puts the highlight back on the current row.

@@ -6,8 +6,13 @@
 #include "app/windowregistry.h"
 #include "controls/windowparts.h"
 #include "data/datalist.h"
-#include "data/datebox.h"
 #include "data/flexgrid.h"
+#include "data/recordwindow.h"
+#include "main/bookings/bookingeditor.h"
+#include "main/bookings/tripsummary.h"
+#include "main/contacts/contacteditor.h"
+#include "main/invoice/invoicewindow.h"
+#include "main/pictures/picturewindow.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"
 #include "platform/shell.h"
@@ -20,24 +25,6 @@ namespace quorvik {
 namespace {
 
 const QString kDeleteTitle = QStringLiteral("Delete Information");
-
-// Whether a window other than `except` is editing that row of that table.
-bool editedElsewhere(WindowRegistry& windows, const QWidget* except, const QString& table, Bookmark row)
-{
-    if (row == 0)
-        return false;
-    const QList<QWidget*> loaded = windows.loadedWindows();
-    for (const QWidget* window : loaded) {
-        if (window == except)
-            continue;
-        const auto sources = window->findChildren<DataSource*>();
-        for (const DataSource* source : sources)
-            if (source->table() == table && source->editMode() == DataSource::EditMode::Editing &&
-                source->bookmark() == row)
-                return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -69,26 +56,21 @@ void MainWindow::makeCurrent(DataSource* source, DataList* list, Bookmark bookma
     }
 }
 
-QWidget* MainWindow::openEditor(const QString& window, const QString& source, DataSource** data)
+template <typename Editor> Editor* MainWindow::openEditor()
 {
-    *data = nullptr;
     // An editor already open with its row pending comes to the front as it is; nothing new starts.
-    if (QWidget* open = m_services.windows.find(window)) {
-        const auto* pending = open->findChild<DataSource*>(source);
-        if (pending && pending->isPending()) {
-            m_services.windows.show(window);
+    if (const Editor* open = m_services.windows.find<Editor>()) {
+        if (open->data()->isPending()) {
+            m_services.windows.show<Editor>();
             return nullptr;
         }
     }
-    QWidget* editor = m_services.windows.load(window);
+    auto* editor = m_services.windows.load<Editor>();
     if (!editor)
         return nullptr;
-    *data = editor->findChild<DataSource*>(source);
-    if (!*data)
-        return nullptr;
     // An editor whose table could not be read is not shown: the command's next step fails and drops it.
-    if ((*data)->isOpen())
-        m_services.windows.show(window);
+    if (editor->data()->isOpen())
+        m_services.windows.show<Editor>();
     return editor;
 }
 
@@ -100,63 +82,56 @@ void MainWindow::dropWindow(QWidget* window, const QString& what, const DataSour
     m_services.messages.warning(this, messageLines({what, why}));
 }
 
-QWidget* MainWindow::loadPositioned(const QString& window, const QString& source)
+template <typename Window> Window* MainWindow::loadPositioned()
 {
     // Positioned before it shows, so that its first activation already sees the current booking.
-    QWidget* opened = m_services.windows.load(window);
+    auto* opened = m_services.windows.load<Window>();
     if (!opened)
         return nullptr;
-    auto* data = opened->findChild<DataSource*>(source);
     storeTypedText(m_bookings); // the other window reads the row as typed here
-    if (data && !data->isPending() && !data->setBookmark(m_bookings->bookmark())) {
-        if (data->isOpen()) {
-            dropWindow(opened, QStringLiteral("This Booking could not be shown."), data);
+    if (!opened->showBooking(m_bookings->bookmark())) {
+        if (opened->data()->isOpen()) {
+            dropWindow(opened, QStringLiteral("This Booking could not be shown."), opened->data());
         } else {
             opened->close(); // its own opening has said why
         }
         return nullptr;
     }
-    m_services.windows.show(window);
+    m_services.windows.show<Window>();
     return opened;
 }
 
 void MainWindow::addContact()
 {
-    DataSource* data = nullptr;
-    QWidget* editor = openEditor(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), &data);
+    auto* editor = openEditor<ContactEditor>();
     if (!editor)
         return;
-    if (!data->addNew())
-        dropWindow(editor, QStringLiteral("A new Contact could not be started."), data);
+    if (!editor->startNew())
+        dropWindow(editor, QStringLiteral("A new Contact could not be started."), editor->data());
 }
 
 void MainWindow::editContact()
 {
-    DataSource* data = nullptr;
-    QWidget* editor = openEditor(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), &data);
+    auto* editor = openEditor<ContactEditor>();
     if (!editor)
         return;
-    if (auto* heading = editor->findChild<QLabel*>(QStringLiteral("Label1")))
-        heading->setText(QStringLiteral("Editing this Contact"));
+    editor->markEditing();
     storeTypedText(m_contacts); // the editor starts from the row as typed here
-    if (!data->setBookmark(m_contacts->bookmark()) || !data->edit())
-        dropWindow(editor, QStringLiteral("This Contact could not be opened for editing."), data);
+    if (!editor->startEdit(m_contacts->bookmark()))
+        dropWindow(editor, QStringLiteral("This Contact could not be opened for editing."), editor->data());
 }
 
 void MainWindow::deleteContact()
 {
     if (m_contacts->recordCount() == 1) {
-        m_services.messages.warning(this, messageLines({QStringLiteral("This Contact can not be deleted."),
-                                                        QStringLiteral("You can edit this Contact."),
-                                                        QStringLiteral("At least one record has to be present at "
-                                                                       "all times.")}));
+        m_services.messages.warning(this, messageLines(RecordSet::deleteGuardOf(QStringLiteral("Contact"))));
         return;
     }
     if (!m_services.messages.askYesNo(
             this, QStringLiteral("Are you sure you want to delete ") + m_contactName->text() + QStringLiteral(" ?"),
             kDeleteTitle))
         return;
-    if (editedElsewhere(m_services.windows, this, m_contacts->table(), m_contacts->bookmark())) {
+    if (m_contacts->editedInAnotherWindow()) {
         m_services.messages.warning(
             this, messageLines({QStringLiteral("This Contact is being edited in another window."),
                                 QStringLiteral("Save or cancel the changes there before deleting it.")}));
@@ -201,50 +176,38 @@ void MainWindow::sendEmail(const QString& address, const QString& name)
 
 void MainWindow::addBooking()
 {
-    DataSource* data = nullptr;
-    QWidget* editor = openEditor(QStringLiteral("frmBooking"), QStringLiteral("Data1"), &data);
+    auto* editor = openEditor<BookingEditor>();
     if (!editor)
         return;
-    if (!data->addNew()) {
-        dropWindow(editor, QStringLiteral("A new Booking could not be started."), data);
-        return;
-    }
-    const QDate today = QDate::currentDate();
-    for (const QString& name : {QStringLiteral("DTPicker1"), QStringLiteral("DTPicker2")})
-        if (auto* picker = editor->findChild<DateBox*>(name))
-            picker->setDate(today);
+    if (!editor->startNew(QDate::currentDate()))
+        dropWindow(editor, QStringLiteral("A new Booking could not be started."), editor->data());
 }
 
 void MainWindow::editBooking()
 {
-    DataSource* data = nullptr;
-    QWidget* editor = openEditor(QStringLiteral("frmBooking"), QStringLiteral("Data1"), &data);
+    auto* editor = openEditor<BookingEditor>();
     if (!editor)
         return;
-    editor->setWindowTitle(QStringLiteral("Editing this Booking"));
+    editor->markEditing();
     storeTypedText(m_bookings); // the editor starts from the row as typed here
-    if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
-        dropWindow(editor, QStringLiteral("This Booking could not be opened for editing."), data);
+    if (!editor->startEdit(m_bookings->bookmark()))
+        dropWindow(editor, QStringLiteral("This Booking could not be opened for editing."), editor->data());
 }
 
 void MainWindow::addTripResults()
 {
-    DataSource* data = nullptr;
-    QWidget* editor = openEditor(QStringLiteral("frmAddtrip"), QStringLiteral("Data1"), &data);
+    auto* editor = openEditor<TripSummary>();
     if (!editor)
         return;
     storeTypedText(m_bookings); // the trip summary starts from the remarks as typed here
-    if (!data->setBookmark(m_bookings->bookmark()) || !data->edit())
-        dropWindow(editor, QStringLiteral("The trip results of this Booking could not be opened."), data);
+    if (!editor->startEdit(m_bookings->bookmark()))
+        dropWindow(editor, QStringLiteral("The trip results of this Booking could not be opened."), editor->data());
 }
 
 void MainWindow::deleteBooking()
 {
     if (m_bookings->recordCount() == 1) {
-        m_services.messages.warning(this, messageLines({QStringLiteral("This Booking can not be deleted."),
-                                                        QStringLiteral("You can edit this Booking."),
-                                                        QStringLiteral("At least one record has to be present at "
-                                                                       "all times.")}));
+        m_services.messages.warning(this, messageLines(RecordSet::deleteGuardOf(QStringLiteral("Booking"))));
         return;
     }
     if (!m_services.messages.askYesNo(this,
@@ -252,7 +215,7 @@ void MainWindow::deleteBooking()
                                           m_bookingDate->text() + QStringLiteral("?"),
                                       kDeleteTitle))
         return;
-    if (editedElsewhere(m_services.windows, this, m_bookings->table(), m_bookings->bookmark())) {
+    if (m_bookings->editedInAnotherWindow()) {
         m_services.messages.warning(
             this, messageLines({QStringLiteral("This Booking is being edited in another window."),
                                 QStringLiteral("Save or cancel the changes there before deleting it.")}));
@@ -272,13 +235,13 @@ void MainWindow::deleteBooking()
 
 void MainWindow::viewPictures()
 {
-    loadPositioned(QStringLiteral("frmPicture"), QStringLiteral("Data1"));
+    loadPositioned<PictureWindow>();
 }
 
 void MainWindow::showInvoice()
 {
     // Hidden only when the invoice window is there to show this one again.
-    if (loadPositioned(QStringLiteral("frmInvoice"), QStringLiteral("Data2")))
+    if (loadPositioned<InvoiceWindow>())
         hide();
 }
 

@@ -52,7 +52,7 @@ QLabel* valueLabel(QWidget* parent, const char* name)
 
 PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmPicture"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Picture Viewer"));
 
     m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
@@ -148,6 +148,11 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
 }
 
 PictureWindow::~PictureWindow() = default;
+
+bool PictureWindow::showBooking(Bookmark booking)
+{
+    return m_data1->isPending() || m_data1->setBookmark(booking);
+}
 
 QSize PictureWindow::screenPixels() const
 {

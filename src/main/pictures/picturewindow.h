@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windownames.h"
 #include "data/datasource.h"
 
 #include <QDateTime>
@@ -19,11 +20,16 @@ class PictureWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kPicture;
+
     explicit PictureWindow(Services& services, QWidget* parent = nullptr);
     ~PictureWindow() override;
 
     DataSource* data() const { return m_data1; }
     PictureBox* pictureBox() const { return m_image; }
+    // The main window's opener: a window with no row pending moves to that booking. False when it could
+    // not, with data() saying why.
+    bool showBooking(Bookmark booking);
 
     // Loads the picture named by the path, as every activation does.
     void loadStoredPicture();

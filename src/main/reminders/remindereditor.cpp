@@ -7,6 +7,7 @@
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "data/recordwindow.h"
+#include "main/reminders/reminderlist.h"
 #include "platform/messages.h"
 #include "platform/textfit.h"
 
@@ -36,7 +37,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
 
 ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmAddreminder"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Add or Edit a Reminder"));
 
     m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
@@ -191,13 +192,13 @@ void ReminderEditor::newReminderOnDate(const QDate& date)
 void ReminderEditor::refreshList()
 {
     // Loads the list hidden when it is not open; it then stays loaded.
-    QWidget* list = m_services.windows.load(QStringLiteral("frmReminder"));
+    auto* list = m_services.windows.load<ReminderList>();
     if (!list)
         return;
-    auto* data = list->findChild<DataSource*>(QStringLiteral("Data1"));
-    if (data && !data->refresh())
-        m_services.messages.warning(
-            this, messageLines({QStringLiteral("The reminder list could not be shown anew."), data->lastError()}));
+    QString why;
+    if (!list->refreshRows(&why))
+        m_services.messages.warning(this,
+                                    messageLines({QStringLiteral("The reminder list could not be shown anew."), why}));
 }
 
 QWidget* makeReminderEditor(Services& services)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/windownames.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -20,6 +22,8 @@ class ReminderEditor final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kReminder;
+
     explicit ReminderEditor(Services& services, QWidget* parent = nullptr);
     ~ReminderEditor() override;
 

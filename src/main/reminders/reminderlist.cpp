@@ -8,6 +8,7 @@
 #include "data/datetext.h"
 #include "data/flexgrid.h"
 #include "data/recordwindow.h"
+#include "main/reminders/remindereditor.h"
 #include "platform/messages.h"
 
 #include <QEvent>
@@ -37,7 +38,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 
 ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmReminder"));
+    setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Reminders"));
 
     m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
@@ -54,6 +55,14 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
 }
 
 ReminderList::~ReminderList() = default;
+
+bool ReminderList::refreshRows(QString* why)
+{
+    if (m_data->refresh())
+        return true;
+    *why = m_data->lastError();
+    return false;
+}
 
 void ReminderList::buildLayout()
 {
@@ -168,7 +177,7 @@ void ReminderList::print()
 
 void ReminderList::showEditor()
 {
-    m_services.windows.show(QStringLiteral("frmAddreminder"));
+    m_services.windows.show<ReminderEditor>();
 }
 
 QWidget* makeReminderList(Services& services)

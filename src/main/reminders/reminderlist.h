@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/windownames.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -17,8 +19,13 @@ class ReminderList final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kReminderList;
+
     explicit ReminderList(Services& services, QWidget* parent = nullptr);
     ~ReminderList() override;
+
+    // Refresh on the list's rows (a reminder was saved or deleted elsewhere); false with why on failure.
+    bool refreshRows(QString* why);
 
 protected:
     bool event(QEvent* event) override;

@@ -84,7 +84,7 @@ constexpr SearchButton kSearchButtons[] = {
 
 SearchWindow::SearchWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmFind"));
+    setObjectName(QLatin1String(windownames::kSearch));
     setWindowTitle(QStringLiteral("Search Form"));
     // A fixed single border: the close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

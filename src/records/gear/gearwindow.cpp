@@ -184,7 +184,7 @@ QGroupBox* group(const QString& title, QWidget* parent)
 
 GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmFgear"), QStringLiteral("Fishing Gear Log"));
+    controls::nameWindow(this, QLatin1String(windownames::kGear), QStringLiteral("Fishing Gear Log"));
 
     for (int tab = 0; tab < kTabs; ++tab) {
         const TabValues& v = kTabValues[tab];
@@ -464,7 +464,7 @@ void GearWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+        m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makeGearWindow(Services& services)

@@ -49,7 +49,7 @@ const QList<KeyedToolbar::Entry>& toolbarEntries()
 
 LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmDiary"), QStringLiteral("Fishing Log"));
+    controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Fishing Log"));
 
     m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
@@ -95,7 +95,7 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
     m_records = new RecordSet(services.messages, std::move(setup), this);
 
     connect(action("Find"), &QAction::triggered, this,
-            [this] { m_services.windows.show(QStringLiteral("frmFinddiary")); });
+            [this] { m_services.windows.show(QLatin1String(windownames::kPageFinder)); });
     connect(action("Print"), &QAction::triggered, this,
             [this] { controls::printReport(m_services, QStringLiteral("log.rpt")); });
     connect(action("Help"), &QAction::triggered, this, [this] { controls::showHelp(m_services, 2200, this); });
@@ -179,7 +179,20 @@ void LogWindow::exit()
 {
     close();
     // Also when another window keeps the main window hidden.
-    m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+    m_services.windows.showMainIfLoaded();
+}
+
+bool LogWindow::isWritingPage() const
+{
+    return m_records->isEditing();
+}
+
+bool LogWindow::goToPage(Bookmark page, QString* why)
+{
+    if (m_data->setBookmark(page))
+        return true;
+    *why = m_data->lastError();
+    return false;
 }
 
 QWidget* makeLogWindow(Services& services)

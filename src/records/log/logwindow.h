@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/windownames.h"
+#include "data/bookmark.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -20,12 +23,18 @@ class LogWindow final : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char* kWindowName = windownames::kLog;
+
     explicit LogWindow(Services& services, QWidget* parent = nullptr);
     ~LogWindow() override;
 
     RecordSet* records() const { return m_records; }
     KeyedToolbar* toolbar() const { return m_toolbar; }
     DataSource* data() const { return m_data; }
+
+    // The page finder's steps: whether a page is being written here, and going to a page (false with why).
+    bool isWritingPage() const;
+    bool goToPage(Bookmark page, QString* why);
 
 private:
     void buildLayout();

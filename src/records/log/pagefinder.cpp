@@ -28,7 +28,7 @@ using controls::px;
 
 PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("frmFinddiary"));
+    setObjectName(QLatin1String(windownames::kPageFinder));
     setWindowTitle(QStringLiteral("Find Log Page By:"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
@@ -132,18 +132,19 @@ void PageFinder::pick(Bookmark page)
     if (m_picked || page == 0)
         return;
     // Loads the fishing log hidden when it is not open; its next showing shows the page.
-    auto* log = qobject_cast<LogWindow*>(m_services.windows.load(QStringLiteral("frmDiary")));
+    auto* log = m_services.windows.load<LogWindow>();
     if (!log)
         return;
     // A page being written is kept: the user saves or undoes it first.
-    if (log->records()->isEditing()) {
+    if (log->isWritingPage()) {
         m_services.messages.warning(this, QStringLiteral("Save or undo the page you are writing in the Fishing "
                                                          "Log before you go to another page."));
         return;
     }
-    if (!log->data()->setBookmark(page)) {
-        m_services.messages.warning(this, messageLines({QStringLiteral("This page is no longer in the fishing log."),
-                                                        log->data()->lastError()}));
+    QString why;
+    if (!log->goToPage(page, &why)) {
+        m_services.messages.warning(this,
+                                    messageLines({QStringLiteral("This page is no longer in the fishing log."), why}));
         return;
     }
     m_picked = true;

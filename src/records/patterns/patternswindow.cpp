@@ -91,7 +91,7 @@ const Box kBoxes[] = {
 
 PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
 {
-    controls::nameWindow(this, QStringLiteral("frmPatterns"), QStringLiteral("Fishing Patterns"));
+    controls::nameWindow(this, QLatin1String(windownames::kPatterns), QStringLiteral("Fishing Patterns"));
 
     m_data = new DataSource(services.database, QStringLiteral("Patterns"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
@@ -254,7 +254,7 @@ void PatternsWindow::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        m_services.windows.showIfLoaded(QStringLiteral("frmMain"));
+        m_services.windows.showMainIfLoaded();
 }
 
 QWidget* makePatternsWindow(Services& services)

@@ -5,7 +5,7 @@
 #include "data/statecodes.h"
 #include "main/bookings/bookingeditor.h"
 #include "platform/helpdialog.h"
-#include "standinmain.h"
+#include "editortesting.h"
 #include "testenv.h"
 
 #include <QAbstractItemView>
@@ -28,7 +28,7 @@
 using namespace quorvik;
 using quorvik::test::activate;
 using quorvik::test::EditorTest;
-using quorvik::test::StandInMain;
+using quorvik::test::LoadedMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
 
@@ -60,23 +60,24 @@ protected:
         main.bookings->refresh();
     }
 
-    // "&New Booking" as the main window does it: show, AddNew on Data1, both pickers set to the day.
+    // "&New Booking" as the main window does it: shown, then the opener's step for the day.
     QWidget* openNew(const QDate& day = QDate(2026, 6, 15))
     {
-        openAdding(QStringLiteral("frmBooking"));
-        window->findChild<DateBox*>(QStringLiteral("DTPicker1"))->setDate(day);
-        window->findChild<DateBox*>(QStringLiteral("DTPicker2"))->setDate(day);
+        auto* editor = env.windows.show<BookingEditor>();
+        window = editor;
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->startNew(day));
         EXPECT_TRUE(activate(window));
         return window;
     }
 
-    // "&Edit this Booking": show, caption, bookmark of the main window's current row, Edit.
+    // "&Edit this Booking": shown, then the opener's step for the main window's current row.
     QWidget* openEdit()
     {
-        window = env.windows.show(QStringLiteral("frmBooking"));
-        EXPECT_NE(window, nullptr);
-        window->setWindowTitle(QStringLiteral("Editing this Booking"));
-        openEditing(QStringLiteral("frmBooking"), main.bookings);
+        auto* editor = env.windows.show<BookingEditor>();
+        window = editor;
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->startEdit(main.bookings->bookmark()));
         EXPECT_TRUE(activate(window));
         return window;
     }
@@ -773,6 +774,7 @@ TEST_F(BookingEditorTest, HelpShowsTopic400)
 {
     openNew();
     // Without the main window's help dialog nothing happens.
+    env.services.help = nullptr;
     get<QPushButton>(QStringLiteral("cmdHelp"))->click();
     EXPECT_EQ(env.messages.count(), 0);
 

@@ -2,7 +2,7 @@
 #include "data/datacombo.h"
 #include "data/datasource.h"
 #include "main/bookings/tripsummary.h"
-#include "standinmain.h"
+#include "editortesting.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -20,7 +20,7 @@
 using namespace quorvik;
 using quorvik::test::activate;
 using quorvik::test::EditorTest;
-using quorvik::test::StandInMain;
+using quorvik::test::LoadedMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
 
@@ -47,10 +47,13 @@ protected:
         booking = main.bookings->bookmark();
     }
 
-    // "&Add Trip Results" as the main window does it: show, bookmark of its current booking, Edit.
+    // "&Add Trip Results" as the main window does it: shown, then the opener's step for its current booking.
     QWidget* open()
     {
-        openEditing(QStringLiteral("frmAddtrip"), main.bookings);
+        auto* summary = env.windows.show<TripSummary>();
+        window = summary;
+        EXPECT_NE(summary, nullptr);
+        EXPECT_TRUE(summary->startEdit(main.bookings->bookmark()));
         EXPECT_TRUE(activate(window));
         return window;
     }

@@ -25,23 +25,6 @@ const QString kCalendar = QStringLiteral("frmCalendar");
 const QString kBooking = QStringLiteral("frmBooking");
 const QString kEditor = QStringLiteral("frmAddreminder");
 
-// A stand-in for the booking editor with the names the calendar relies on.
-QWidget* makeBookingStandIn(Services& services)
-{
-    auto* window = new QWidget;
-    window->setObjectName(kBooking);
-    auto* data = new DataSource(services.database, QStringLiteral("Booking"), window);
-    data->setObjectName(QStringLiteral("Data1"));
-    data->open();
-    auto* tripDate = new DateBox(services.messages, window);
-    tripDate->setObjectName(QStringLiteral("DTPicker1"));
-    auto* depositDate = new DateBox(services.messages, window);
-    depositDate->setObjectName(QStringLiteral("DTPicker2"));
-    data->bind(tripDate, QStringLiteral("Date"));
-    data->bind(depositDate, QStringLiteral("Deposit Received"));
-    return window;
-}
-
 void processDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -52,7 +35,7 @@ struct Calendar
     explicit Calendar(TestEnv& env)
     {
         env.windows.registerFactory(kCalendar, makeCalendar);
-        env.windows.registerFactory(kBooking, makeBookingStandIn);
+        env.windows.registerFactory(kBooking, makeBookingEditor);
         env.windows.registerFactory(kEditor, makeReminderEditor);
         env.windows.registerFactory(QStringLiteral("frmReminder"), makeReminderList);
         window = env.windows.show(kCalendar);

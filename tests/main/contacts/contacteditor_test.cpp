@@ -1,4 +1,4 @@
-#include "../bookings/standinmain.h"
+#include "../bookings/editortesting.h"
 #include "app/windowfactories.h"
 #include "data/datasource.h"
 #include "main/contacts/contacteditor.h"
@@ -17,7 +17,7 @@
 using namespace quorvik;
 using quorvik::test::activate;
 using quorvik::test::EditorTest;
-using quorvik::test::StandInMain;
+using quorvik::test::LoadedMain;
 using quorvik::test::TestEnv;
 using quorvik::test::unloadClosed;
 
@@ -54,7 +54,10 @@ protected:
     // "&Add new Contact": show, AddNew on Data1.
     QWidget* openNew()
     {
-        openAdding(QStringLiteral("frmAddcontact"));
+        auto* editor = env.windows.show<ContactEditor>();
+        window = editor;
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->startNew());
         EXPECT_TRUE(activate(window));
         return window;
     }
@@ -62,10 +65,10 @@ protected:
     // "&Edit this Contact": show, heading, bookmark of the main window's current contact, Edit.
     QWidget* openEdit()
     {
-        window = env.windows.show(QStringLiteral("frmAddcontact"));
-        EXPECT_NE(window, nullptr);
-        window->findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("Editing this Contact"));
-        openEditing(QStringLiteral("frmAddcontact"), main.contacts);
+        auto* editor = env.windows.show<ContactEditor>();
+        window = editor;
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->startEdit(main.contacts->bookmark()));
         EXPECT_TRUE(activate(window));
         return window;
     }
@@ -254,7 +257,7 @@ TEST_F(ContactEditorTest, FailingUpdateKeepsTheWindowAndItsRow)
 
 TEST_F(ContactEditorTest, SaveWithoutTheMainWindowSkipsItsRefresh)
 {
-    main.window->close();
+    delete main.window; // unloads: its data sources close
     unloadClosed();
     ASSERT_FALSE(env.windows.isLoaded(QStringLiteral("frmMain")));
     const int before = env.count(QStringLiteral("Phone"));

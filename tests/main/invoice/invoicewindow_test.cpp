@@ -8,6 +8,7 @@
 #include "platform/helpdialog.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
+#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -61,9 +62,7 @@ class InvoiceTest : public ::testing::Test
 protected:
     InvoiceTest()
     {
-        main = new QWidget;
-        main->setObjectName(QStringLiteral("frmMain"));
-        env.windows.add(QStringLiteral("frmMain"), main);
+        main = loadMainWindow(env);
         env.windows.registerFactory(kInvoice, makeInvoice);
         env.clearTable(QStringLiteral("Booking"));
         for (const char* name : {"Ann Able", "Bob Baker", "Cy Carter"})
@@ -95,7 +94,7 @@ protected:
     {
         window = env.windows.load<InvoiceWindow>(kInvoice);
         EXPECT_NE(window, nullptr);
-        EXPECT_TRUE(window->data()->setBookmark(row));
+        EXPECT_TRUE(window->showBooking(row));
         env.windows.show(kInvoice);
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         main->hide();

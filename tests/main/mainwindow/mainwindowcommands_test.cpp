@@ -4,6 +4,7 @@
 #include "mainwindowtesting.h"
 
 #include "data/programfolder.h"
+#include "main/bookings/bookingeditor.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
 #include "platform/shell.h"
@@ -168,7 +169,6 @@ TEST_F(CommandsTest, DeleteOnAnEmptyTableAsksAndThenSaysWhyNothingWasDeleted)
 
 TEST_F(CommandsTest, RowEditedInAnotherWindowIsNotDeleted)
 {
-    standIn(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), QStringLiteral("Phone"));
     openWith(3, View::Contacts);
     nameList()->clickLine(1);
     click(QStringLiteral("cmdContedit"));
@@ -185,10 +185,9 @@ TEST_F(CommandsTest, RowEditedInAnotherWindowIsNotDeleted)
 
 TEST_F(CommandsTest, CountsFollowAddingInAnEditorAndDeleting)
 {
-    standIn(QStringLiteral("frmBooking"), QStringLiteral("Data1"), QStringLiteral("Booking"));
     openWith(2, View::Schedule);
     click(QStringLiteral("cmdAddbooking"));
-    auto* editor = static_cast<StandInWindow*>(env.windows.find(QStringLiteral("frmBooking")));
+    auto* editor = env.windows.find<BookingEditor>();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->data()->setValue(QStringLiteral("Name"), QStringLiteral("New Client")));
     ASSERT_TRUE(editor->data()->update());
@@ -228,27 +227,62 @@ class OpenerTest : public CommandsTest, public ::testing::WithParamInterface<Ope
 {
 };
 
+// Notes the bookmark of a window's data source when that window first shows.
+class FirstShowWatcher final : public QObject
+{
+public:
+    FirstShowWatcher(QString window, QString source) : m_window(std::move(window)), m_source(std::move(source))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstShowWatcher() override { qApp->removeEventFilter(this); }
+
+    bool shown = false;
+    Bookmark bookmark = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!shown && event->type() == QEvent::Show && widget && widget->isWindow() &&
+            widget->objectName() == m_window) {
+            shown = true;
+            if (const auto* data = widget->findChild<DataSource*>(m_source))
+                bookmark = data->bookmark();
+        }
+        return false;
+    }
+
+private:
+    QString m_window;
+    QString m_source;
+};
+
 TEST_P(OpenerTest, HandsOverTheCurrentRowInOrder)
 {
     const OpenerCase& c = GetParam();
-    standIn(QString::fromLatin1(c.window), QString::fromLatin1(c.source), QString::fromLatin1(c.table));
     openWith(3, c.view);
     const bool onContacts = QString::fromLatin1(c.table) == QLatin1String("Phone");
     if (c.view != View::Schedule)
         (onContacts ? nameList() : dateList())->clickLine(1);
     const Bookmark current = (onContacts ? contacts() : bookings())->bookmark();
 
+    FirstShowWatcher firstShow(QString::fromLatin1(c.window), QString::fromLatin1(c.source));
     click(QString::fromLatin1(c.button));
-    auto* opened = static_cast<StandInWindow*>(env.windows.find(QString::fromLatin1(c.window)));
+    QWidget* opened = env.windows.find(QString::fromLatin1(c.window));
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->isVisible());
-    EXPECT_EQ(opened->data()->editMode(), c.mode);
+    auto* data = opened->findChild<DataSource*>(QString::fromLatin1(c.source));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->table(), QString::fromLatin1(c.table));
+    EXPECT_EQ(data->editMode(), c.mode);
     if (c.positioned) {
-        EXPECT_EQ(opened->data()->bookmark(), current);
+        EXPECT_EQ(data->bookmark(), current);
     }
     if (c.beforeShowing) {
         // Written before the window first showed, so its first activation sees it.
-        EXPECT_EQ(log.bookmarkAtFirstShow.value(QString::fromLatin1(c.window)), current);
+        EXPECT_TRUE(firstShow.shown);
+        EXPECT_EQ(firstShow.bookmark, current);
     }
     EXPECT_EQ(m_main->isHidden(), c.hidesMain);
     EXPECT_EQ(env.messages.count(), 0);
@@ -282,10 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandsTest, AnEditorWithItsRowPendingIsOnlyBroughtToTheFront)
 {
-    standIn(QStringLiteral("frmBooking"), QStringLiteral("Data1"), QStringLiteral("Booking"));
     openWith(3, View::Bookings);
     click(QStringLiteral("cmdAddbooking"));
-    auto* editor = static_cast<StandInWindow*>(env.windows.find(QStringLiteral("frmBooking")));
+    auto* editor = env.windows.find<BookingEditor>();
     ASSERT_NE(editor, nullptr);
     editor->data()->setValue(QStringLiteral("Name"), QStringLiteral("Typed so far"));
     editor->hide();
@@ -315,7 +348,6 @@ TEST_F(CommandsTest, OpenersDoNothingWhileTheirWindowIsNotThere)
 
 TEST_F(CommandsTest, EditingWithNoCurrentRowSaysWhy)
 {
-    standIn(QStringLiteral("frmAddcontact"), QStringLiteral("Data1"), QStringLiteral("Phone"));
     openWith(0, View::Contacts);
     env.messages.expectOk();
     click(QStringLiteral("cmdContedit"));

@@ -92,7 +92,7 @@ struct Viewer
         env.windows.registerFactory(kWindow, makePictureWindow);
         window = qobject_cast<PictureWindow*>(env.windows.load(kWindow));
         EXPECT_NE(window, nullptr);
-        EXPECT_TRUE(window->data()->setBookmark(booking));
+        EXPECT_TRUE(window->showBooking(booking));
         env.windows.show(kWindow);
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         box = window->pictureBox();

@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/datasource.h"
 #include "main/bookings/bookingeditor.h"
+#include "loadedmain.h"
 #include "testenv.h"
 #include "typedtesting.h"
 
@@ -41,9 +42,7 @@ struct Invoice
     Invoice(TestEnv& env, qint64 rowid)
     {
         if (!env.windows.find(QStringLiteral("frmMain"))) {
-            auto* main = new QWidget;
-            main->setObjectName(QStringLiteral("frmMain"));
-            env.windows.add(QStringLiteral("frmMain"), main);
+            loadMainWindow(env);
             env.windows.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
         }
         window = env.windows.load(QStringLiteral("frmInvoice"));
@@ -186,12 +185,7 @@ TEST_P(AmountLocale, StoredDecimalsReadAsTheFileWritesThem)
 // is the same money in every locale.
 TEST_P(AmountLocale, BookingEditorStoresTheSameMoney)
 {
-    auto* main = new QWidget;
-    main->setObjectName(QStringLiteral("frmMain"));
-    auto* bookings = new DataSource(env.database, QStringLiteral("Booking"), main);
-    bookings->setObjectName(QStringLiteral("DatBookings"));
-    bookings->open();
-    env.windows.add(QStringLiteral("frmMain"), main);
+    loadMainWindow(env);
     env.windows.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
     auto* editor = qobject_cast<BookingEditor*>(env.windows.show(QStringLiteral("frmBooking")));
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
@@ -230,9 +224,7 @@ TEST(KeyCommands, AltXInAMoneyBoxDoesNothing)
 {
     LocaleScope locale{QLocale(QStringLiteral("en_US"))};
     TestEnv env;
-    auto* main = new QWidget;
-    main->setObjectName(QStringLiteral("frmMain"));
-    env.windows.add(QStringLiteral("frmMain"), main);
+    loadMainWindow(env);
     env.windows.registerFactory(QStringLiteral("frmBooking"), makeBookingEditor);
     auto* editor = qobject_cast<BookingEditor*>(env.windows.show(QStringLiteral("frmBooking")));
     ASSERT_TRUE(QTest::qWaitForWindowActive(editor));

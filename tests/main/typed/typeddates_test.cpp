@@ -5,6 +5,8 @@
 #include "main/bookings/bookingeditor.h"
 #include "records/log/logwindow.h"
 #include "controls/keyedtoolbar.h"
+#include "loadedmain.h"
+#include "main/invoice/invoicewindow.h"
 #include "testenv.h"
 #include "typedtesting.h"
 
@@ -68,15 +70,10 @@ void click(QWidget* window, const char* name)
     QTest::mouseClick(buttonOf(window, name), Qt::LeftButton);
 }
 
-// The part of the main window that the booking editor refreshes after a save.
+// The main window, which the booking editor refreshes after a save.
 void addMainWindow(TestEnv& env)
 {
-    auto* main = new QWidget;
-    main->setObjectName(QStringLiteral("frmMain"));
-    auto* bookings = new DataSource(env.database, QStringLiteral("Booking"), main);
-    bookings->setObjectName(QStringLiteral("DatBookings"));
-    bookings->open();
-    env.windows.add(QStringLiteral("frmMain"), main);
+    loadMainWindow(env);
 }
 
 Opened openBooking(TestEnv& env, const char* picker, const char* field)
@@ -143,9 +140,7 @@ Opened openLog(TestEnv& env)
 // The invoice on a booking whose totals are already worked out, so that Save rewrites them unchanged.
 Opened openInvoice(TestEnv& env, const char* box, const char* field)
 {
-    auto* main = new QWidget;
-    main->setObjectName(QStringLiteral("frmMain"));
-    env.windows.add(QStringLiteral("frmMain"), main);
+    QWidget* main = loadMainWindow(env);
     env.windows.registerFactory(QStringLiteral("frmInvoice"), makeInvoice);
     env.exec(QStringLiteral(
         "INSERT INTO Booking (Date, \"Deposit Received\", Name, Lake, \"Total Charge\", \"Deposit Amount\", "
@@ -156,8 +151,8 @@ Opened openInvoice(TestEnv& env, const char* box, const char* field)
     QSqlQuery q(env.database.connection());
     q.exec(QStringLiteral("SELECT MAX(rowid) FROM Booking"));
     const qint64 rowid = q.next() ? q.value(0).toLongLong() : 0;
-    QWidget* invoice = env.windows.load(QStringLiteral("frmInvoice"));
-    EXPECT_TRUE(invoice->findChild<DataSource*>(QStringLiteral("Data2"))->setBookmark(rowid));
+    auto* invoice = env.windows.load<InvoiceWindow>();
+    EXPECT_TRUE(invoice->showBooking(rowid));
     env.windows.show(QStringLiteral("frmInvoice"));
     EXPECT_TRUE(QTest::qWaitForWindowActive(invoice));
     main->hide();

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/datasource.h"
+#include "loadedmain.h"
+#include "testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTest>
+#include <QWidget>
+
+namespace quorvik::test {
+
+// The program's main window, loaded but not shown, as the editors reach it: DatBookings, DatContacts and
+// the contact count Label28, which starts as "count" so that a rewrite shows. The registry owns it.
+struct LoadedMain
+{
+    explicit LoadedMain(TestEnv& env)
+    {
+        window = loadMainWindow(env);
+        EXPECT_NE(window, nullptr);
+        bookings = window->findChild<DataSource*>(QStringLiteral("DatBookings"));
+        contacts = window->findChild<DataSource*>(QStringLiteral("DatContacts"));
+        label28 = window->findChild<QLabel*>(QStringLiteral("Label28"));
+        EXPECT_NE(bookings, nullptr);
+        EXPECT_NE(contacts, nullptr);
+        EXPECT_NE(label28, nullptr);
+        label28->setText(QStringLiteral("count"));
+    }
+
+    MainWindow* window = nullptr;
+    DataSource* bookings = nullptr;
+    DataSource* contacts = nullptr;
+    QLabel* label28 = nullptr;
+};
+
+// Makes a shown window the active one, so that focus changes reach its controls.
+inline bool activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// Lets closed windows unload.
+inline void unloadClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What the editor tests share: the program folder, the main window, the editor under test and
+// the openers' steps as the main window takes them.
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest() : main(env) {}
+
+    template <typename T> T* get(const QString& name)
+    {
+        T* control = window->findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    // The first or last rowid of a table ("MIN" or "MAX").
+    qint64 rowid(const char* table, const char* which)
+    {
+        QSqlQuery q(env.database.connection());
+        q.exec(QStringLiteral("SELECT %1(rowid) FROM %2").arg(QLatin1String(which), QLatin1String(table)));
+        return q.next() ? q.value(0).toLongLong() : 0;
+    }
+
+    TestEnv env;
+    LoadedMain main;
+    QWidget* window = nullptr;
+};
+
+} // namespace quorvik::test
