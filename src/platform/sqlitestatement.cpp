@@ -46,7 +46,7 @@ SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept
     return *this;
 }
 
-int SqlStatement::prepare(sqlite3* db, std::string_view utf8, size_t* used)
+int SqlStatement::prepare(sqlite3* db, const char* utf8, int bytes, size_t* used)
 {
     finalize();
     m_db = db;
@@ -55,16 +55,10 @@ int SqlStatement::prepare(sqlite3* db, std::string_view utf8, size_t* used)
         return m_code;
     }
     const char* tail = nullptr;
-    m_code = sqlite3_prepare_v2(db, utf8.data(), static_cast<int>(utf8.size()), &m_stmt, &tail);
+    m_code = sqlite3_prepare_v2(db, utf8, bytes, &m_stmt, &tail);
     if (used)
-        *used = tail ? static_cast<size_t>(tail - utf8.data()) : utf8.size();
+        *used = tail ? static_cast<size_t>(tail - utf8) : static_cast<size_t>(bytes);
     return m_code;
-}
-
-int SqlStatement::prepare(sqlite3* db, const QString& sql)
-{
-    const QByteArray utf8 = sql.toUtf8();
-    return prepare(db, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
 void SqlStatement::finalize()

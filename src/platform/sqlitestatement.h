@@ -41,8 +41,8 @@ public:
 
     SqlStatement() = default;
     // Prepares the first statement of the UTF-8 text; valid() tells whether it compiled.
-    SqlStatement(sqlite3* db, std::string_view utf8) { prepare(db, utf8); }
-    SqlStatement(sqlite3* db, const char* utf8) { prepare(db, std::string_view(utf8)); }
+    SqlStatement(sqlite3* db, const char* utf8) { prepare(db, utf8); }
+    SqlStatement(sqlite3* db, const QByteArray& utf8) { prepare(db, utf8); }
     SqlStatement(sqlite3* db, const QString& sql) { prepare(db, sql); }
     ~SqlStatement() { sqlite3_finalize(m_stmt); }
     SqlStatement(const SqlStatement&) = delete;
@@ -50,11 +50,16 @@ public:
     SqlStatement(SqlStatement&& other) noexcept;
     SqlStatement& operator=(SqlStatement&& other) noexcept;
 
-    // Finalizes what it held and prepares the first statement of the text: the result code. The bytes of
-    // the text that the statement took (with what precedes it) go to *used.
-    int prepare(sqlite3* db, std::string_view utf8, size_t* used = nullptr);
-    int prepare(sqlite3* db, const char* utf8) { return prepare(db, std::string_view(utf8)); }
-    int prepare(sqlite3* db, const QString& sql);
+    // Finalizes what it held and prepares the first statement of the text (up to its first NUL): the result code.
+    int prepare(sqlite3* db, const char* utf8) { return prepare(db, utf8, -1, nullptr); }
+    int prepare(sqlite3* db, const QByteArray& utf8) { return prepare(db, utf8.constData(), -1, nullptr); }
+    int prepare(sqlite3* db, const QString& sql) { return prepare(db, sql.toUtf8()); }
+    // The same for text that need not end in a NUL; the bytes of the text that the statement took (with what
+    // precedes it) go to *used.
+    int prepare(sqlite3* db, std::string_view utf8, size_t* used)
+    {
+        return prepare(db, utf8.data(), static_cast<int>(utf8.size()), used);
+    }
     void finalize();
 
     bool valid() const { return m_stmt != nullptr; }
@@ -110,6 +115,8 @@ public:
     bool readOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
 
 private:
+    int prepare(sqlite3* db, const char* utf8, int bytes, size_t* used);
+
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     int m_code = SQLITE_OK;
