@@ -82,7 +82,7 @@ int main(int argc, char* argv[])
     const int code = QApplication::exec();
     // Ended by a signal: no one is there to answer a question, so a failed write is not asked about.
     if (g_endedBySignal)
-        database.setFailureNotice([](QWidget*, const QString&, bool) { return false; });
+        database.setFailureNotice([](QObject*, const QString&, bool) { return false; });
     // Every window unloads, writing what was typed into it; the whole-file check stops and removes its copy.
     quorvik::endProgram(services);
     return code;

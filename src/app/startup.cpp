@@ -49,7 +49,10 @@ void registerWindows(Services& services)
 void installFailureNotice(Services& services)
 {
     MessageService* messages = &services.messages;
-    services.database.setFailureNotice([messages](QWidget* window, const QString& text, bool canRetry) {
+    services.database.setFailureNotice([messages](QObject* origin, const QString& text, bool canRetry) {
+        // The message box belongs to the window of the data source that met the failure.
+        const auto* source = qobject_cast<const DataSource*>(origin);
+        QWidget* window = source ? source->window() : nullptr;
         if (canRetry)
             return messages->askYesNo(window, text);
         messages->warning(window, text);

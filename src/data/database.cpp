@@ -1,6 +1,7 @@
 #include "data/database.h"
 
 #include "data/filecheck.h"
+#include "platform/sqlitestatement.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -91,18 +92,16 @@ QString fileLabel(const QString& path)
 // Runs one statement on a raw connection and returns the first column of every row.
 bool queryColumn(sqlite3* db, const char* sql, QStringList* out, QString* error)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    SqlStatement q(db, sql);
+    if (q.code() != SQLITE_OK) {
+        *error = q.errorText();
         return false;
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        out->append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
-    if (rc != SQLITE_DONE)
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE;
+    while (q.next())
+        out->append(q.text(0));
+    if (q.code() != SQLITE_DONE)
+        *error = q.errorText();
+    return q.code() == SQLITE_DONE;
 }
 
 // The text of a schema statement with every blank, tab and line end taken out: the same statement written
@@ -123,20 +122,15 @@ QString compactSql(const QString& sql)
 std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
 {
     const QList<Database::SchemaObject>& own = Database::programSchema();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
-        return QStringLiteral("The database file %1 cannot be read:\n%2")
-            .arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
+    SqlStatement q(db, "SELECT type, name, tbl_name, sql FROM sqlite_master");
+    if (q.code() != SQLITE_OK)
+        return QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, q.errorText());
     std::optional<QString> problem;
-    int rc;
-    while (!problem && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        auto column = [stmt](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-        };
-        const QString type = column(0);
-        const QString name = column(1);
-        const QString table = column(2);
-        const QString sql = compactSql(column(3));
+    while (!problem && q.next()) {
+        const QString type = q.text(0);
+        const QString name = q.text(1);
+        const QString table = q.text(2);
+        const QString sql = compactSql(q.text(3));
         bool known = false;
         for (const Database::SchemaObject& object : own)
             if (object.type == type && object.name == name && object.table == table && compactSql(object.sql) == sql)
@@ -152,10 +146,8 @@ std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
                                        "which Quorvik does not make.")
                             .arg(file, type, name);
     }
-    if (!problem && rc != SQLITE_DONE)
-        problem =
-            QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_finalize(stmt);
+    if (!problem && q.code() != SQLITE_DONE)
+        problem = QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, q.errorText());
     return problem;
 }
 
@@ -243,24 +235,19 @@ const QList<Database::SchemaObject>& Database::programSchema()
         if (!script.open(QIODevice::ReadOnly))
             return list;
         const QByteArray sql = script.readAll();
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid", -1, &stmt,
-                                   nullptr) == SQLITE_OK) {
-                while (sqlite3_step(stmt) == SQLITE_ROW) {
-                    SchemaObject o;
-                    o.type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-                    o.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-                    o.table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
-                    o.sql = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-                    list << o;
-                }
+        SqlConnection db;
+        if (db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) == SQLITE_OK &&
+            db.exec(sql.constData()) == SQLITE_OK) {
+            SqlStatement q(db.handle(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
+            while (q && q.next()) {
+                SchemaObject o;
+                o.type = q.text(0);
+                o.name = q.text(1);
+                o.table = q.text(2);
+                o.sql = q.text(3);
+                list << o;
             }
-            sqlite3_finalize(stmt);
         }
-        sqlite3_close(db);
         return list;
     }();
     return objects;
@@ -328,42 +315,41 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
         return QStringLiteral("The file %1 is not a Quorvik database.\nIt is not an SQLite database file.").arg(file);
 
     const QByteArray native = QFile::encodeName(info.absoluteFilePath());
-    sqlite3* db = nullptr;
+    SqlConnection db;
     int rc = SQLITE_OK;
     // A write cut short (a crash, a power cut) leaves a journal beside the file; reading the file
     // read-write lets SQLite roll the unfinished write back, as any open of the file would. Without
     // that the read-only checks below could never read it again.
     if (QFileInfo(info.absoluteFilePath() + QStringLiteral("-journal")).size() > 0) {
-        rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        rc = db.open(native.constData(), SQLITE_OPEN_READWRITE);
         if (rc == SQLITE_OK)
-            rc = sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        const QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close(db);
-        db = nullptr;
+            rc = db.exec("SELECT COUNT(*) FROM sqlite_master");
+        const QString why = db.message(rc);
+        db.close();
         if (rc != SQLITE_OK)
             return QStringLiteral("The database file %1 cannot be opened:\n%2").arg(file, why);
     }
 
     // Read-only, without creating anything: a damaged or foreign file stays exactly as it was.
-    rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    rc = db.open(native.constData(), SQLITE_OPEN_READONLY);
     std::optional<QString> problem;
     QString error;
     if (rc != SQLITE_OK) {
-        problem = QStringLiteral("The database file %1 cannot be opened:\n%2")
-                      .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        problem = QStringLiteral("The database file %1 cannot be opened:\n%2").arg(file, db.message(rc));
     } else {
         QStringList result;
         // At start the schema alone: checking every page costs a second per million bookings and runs after the
         // window shows (FileCheck).
-        if (!queryColumn(db, depth == Depth::Schema ? "PRAGMA quick_check('sqlite_schema')" : "PRAGMA quick_check",
-                         &result, &error)) {
+        if (!queryColumn(db.handle(),
+                         depth == Depth::Schema ? "PRAGMA quick_check('sqlite_schema')" : "PRAGMA quick_check", &result,
+                         &error)) {
             problem = QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, error);
         } else if (result != QStringList{QStringLiteral("ok")}) {
             problem = QStringLiteral("The database file %1 is damaged:\n%2")
                           .arg(file, result.mid(0, 3).join(QLatin1Char('\n')));
         } else {
             QStringList present;
-            queryColumn(db, "SELECT name FROM sqlite_master WHERE type = 'table'", &present, &error);
+            queryColumn(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table'", &present, &error);
             for (const TableDef& def : tableDefs()) {
                 const QString table = QString::fromLatin1(def.name);
                 if (!present.contains(table)) {
@@ -373,7 +359,7 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                 QStringList columns;
                 const QByteArray sql =
                     "SELECT name FROM pragma_table_info(" + QStringLiteral("'%1'").arg(table).toUtf8() + ")";
-                queryColumn(db, sql.constData(), &columns, &error);
+                queryColumn(db.handle(), sql.constData(), &columns, &error);
                 for (const QString& field : def.fields) {
                     if (!columns.contains(field)) {
                         problem = QStringLiteral("The database file %1 lacks the field \"%2\" of the table \"%3\".")
@@ -385,10 +371,10 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                     break;
             }
             if (!problem)
-                problem = foreignSchemaObject(db, file);
+                problem = foreignSchemaObject(db.handle(), file);
         }
     }
-    sqlite3_close(db);
+    db.close();
     if (problem)
         return problem;
 
@@ -399,16 +385,13 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
             .arg(file);
 
     // Another program holding a write lock: take and give back the write lock, writing nothing.
-    db = nullptr;
-    rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    rc = db.open(native.constData(), SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        rc = db.exec("BEGIN IMMEDIATE");
     if (rc == SQLITE_OK)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        db.exec("ROLLBACK");
     else
-        problem = QStringLiteral("The database file %1 is in use by another program:\n%2")
-                      .arg(file, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-    sqlite3_close(db);
+        problem = QStringLiteral("The database file %1 is in use by another program:\n%2").arg(file, db.message(rc));
     return problem;
 }
 
@@ -424,15 +407,14 @@ bool Database::createDelivered(const QString& path, QString* error)
     // Built beside the target and renamed into place, so a failure never leaves a half-made file.
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
-    sqlite3* db = nullptr;
-    const QByteArray native = QFile::encodeName(temp);
-    int rc = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqlConnection db;
+    int rc = db.open(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     char* message = nullptr;
     if (rc == SQLITE_OK)
-        rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+        rc = sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, &message);
     const QString why = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(message);
-    sqlite3_close(db);
+    db.close();
     if (rc != SQLITE_OK || !QFile::rename(temp, path)) {
         QFile::remove(temp);
         if (error)
@@ -487,11 +469,9 @@ quint64 Database::changeStamp() const
     if (!raw)
         return 0;
     quint64 version = 0;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(raw, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-        version = static_cast<quint64>(sqlite3_column_int64(stmt, 0));
-    sqlite3_finalize(stmt);
+    SqlStatement q(raw, "PRAGMA data_version");
+    if (q && q.next())
+        version = static_cast<quint64>(q.integer(0));
     return (version << 40) ^ static_cast<quint64>(sqlite3_total_changes64(raw));
 }
 
@@ -537,24 +517,21 @@ void Database::prefetchCounts(const QStringList& tables)
         pending.changes = sqlite3_total_changes64(raw);
         pending.result = std::async(std::launch::async, [path, table] {
             Prefetch done;
-            sqlite3* db = nullptr;
+            SqlConnection db;
             const QByteArray sql = "SELECT COUNT(*) FROM " + quoted(table).toUtf8();
-            if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                sqlite3_stmt* stmt = nullptr;
-                if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-                    sqlite3_step(stmt) == SQLITE_ROW) {
-                    const int rows = sqlite3_column_int(stmt, 0);
+            if (db.open(path, SQLITE_OPEN_READONLY) == SQLITE_OK && db.exec("BEGIN") == SQLITE_OK) {
+                SqlStatement q(db.handle(), sql.constData());
+                if (q && q.next()) {
+                    const int rows = static_cast<int>(q.integer(0));
                     // Still inside the read transaction: no commit can come between the count and this.
                     if (const auto changes = fileChangeCounter(path)) {
                         done.rows = rows;
                         done.fileChanges = *changes;
                     }
                 }
-                sqlite3_finalize(stmt);
-                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+                q.finalize();
+                db.exec("COMMIT");
             }
-            sqlite3_close(db);
             return done;
         });
         m_prefetched.emplace(table, std::move(pending));
@@ -572,11 +549,10 @@ int Database::rowCount(const QString& table)
     if (raw) {
         // Changes made through this connection, and commits by any other connection to the file.
         changes = sqlite3_total_changes64(raw);
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(raw, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW)
-            version = static_cast<unsigned int>(sqlite3_column_int64(stmt, 0));
-        sqlite3_finalize(stmt);
+        SqlStatement q(raw, "PRAGMA data_version");
+        if (q && q.next())
+            version = static_cast<unsigned int>(q.integer(0));
+        q.finalize();
         const auto it = m_counts.constFind(table);
         if (it != m_counts.constEnd() && it->changes == changes && it->version == version)
             return it->rows;

@@ -12,7 +12,7 @@
 #include <optional>
 
 struct sqlite3;
-class QWidget;
+class QObject;
 
 namespace quorvik {
 
@@ -99,12 +99,13 @@ public:
     static QString quoted(const QString& identifier);
 
     // Shows a failure of the data sources that no command can report (text typed into a window that
-    // unloads): with canRetry, asks whether to try again and returns the answer. Set once by the program.
-    using FailureNotice = std::function<bool(QWidget* window, const QString& text, bool canRetry)>;
+    // unloads): origin is the data source that met it; with canRetry, asks whether to try again and returns
+    // the answer. Set once by the program.
+    using FailureNotice = std::function<bool(QObject* origin, const QString& text, bool canRetry)>;
     void setFailureNotice(FailureNotice notice) { m_notice = std::move(notice); }
-    bool notifyFailure(QWidget* window, const QString& text, bool canRetry) const
+    bool notifyFailure(QObject* origin, const QString& text, bool canRetry) const
     {
-        return m_notice ? m_notice(window, text, canRetry) : false;
+        return m_notice ? m_notice(origin, text, canRetry) : false;
     }
 
     // The data sources made on this connection and not yet deleted; each adds and removes itself.

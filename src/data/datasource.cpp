@@ -133,8 +133,7 @@ void DataSource::close()
         // Typed text is stored; when that fails the user is told and may try again.
         while (!writeChangedBoxes()) {
             const QString why = m_error.section(QLatin1Char('\n'), 0, 1);
-            if (!m_db.notifyFailure(window(), why + QStringLiteral("\nTry again? With No the text is not stored."),
-                                    true))
+            if (!m_db.notifyFailure(this, why + QStringLiteral("\nTry again? With No the text is not stored."), true))
                 break;
         }
     }
@@ -384,8 +383,8 @@ bool DataSource::refresh()
         for (const auto& binding : m_bindings)
             if (binding->alive() && binding->editable() && binding->changed && !boxes.contains(binding->field()))
                 boxes << binding->field();
-        m_db.notifyFailure(
-            window(), failure::typedTextKept(boxes, failure::rowDeleted()).section(QLatin1Char('\n'), 0, 1), false);
+        m_db.notifyFailure(this, failure::typedTextKept(boxes, failure::rowDeleted()).section(QLatin1Char('\n'), 0, 1),
+                           false);
     }
     if (!keep) {
         bool found = false;

@@ -46,6 +46,8 @@ public:
     const QString& table() const { return m_table; }
     const QStringList& fields() const { return m_fields; }
     Database& database() const { return m_db; }
+    // The window of the widget that holds the data source, or nullptr.
+    QWidget* window() const;
 
     bool addNew();
     bool edit();
@@ -122,7 +124,6 @@ private:
     QString pendingValueFor(const QString& field) const;
     // The fields of a pending edited row that this window changed, with their values.
     void changedFields(QStringList* fields, QStringList* values) const;
-    QWidget* window() const;
     // Why no row is current: deleted, an empty table, or before the first or after the last row.
     QString noRowReason() const;
 

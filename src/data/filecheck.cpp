@@ -1,5 +1,7 @@
 #include "data/filecheck.h"
 
+#include "platform/sqlitestatement.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -9,8 +11,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sqlite3.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -152,15 +152,15 @@ std::optional<QString> FileCheck::checkFile(const QString& path, const std::atom
     const QByteArray source = QFile::encodeName(path);
     const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("copy.db")));
 
-    sqlite3* from = nullptr;
-    sqlite3* to = nullptr;
+    SqlConnection from;
+    SqlConnection to;
     std::optional<QString> problem;
     bool copied = false;
     int copyResult = SQLITE_OK;
-    if (sqlite3_open_v2(source.constData(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_open_v2(target.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK) {
-        sqlite3_exec(to, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-        if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
+    if (from.open(source.constData(), SQLITE_OPEN_READONLY) == SQLITE_OK &&
+        to.open(target.constData(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) == SQLITE_OK) {
+        to.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+        if (sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main")) {
             int rc = SQLITE_OK;
             // A write by another connection between steps makes the copy start again from the first page,
             // so the copy is always one consistent state of the file.
@@ -182,18 +182,19 @@ std::optional<QString> FileCheck::checkFile(const QString& path, const std::atom
     }
     if (!stop && (copyResult == SQLITE_CORRUPT || copyResult == SQLITE_NOTADB))
         problem = QString::fromUtf8(sqlite3_errstr(copyResult));
-    sqlite3_close(from);
+    from.close();
     if (copied) {
-        sqlite3_progress_handler(to, 1000, stopWhenAsked, const_cast<std::atomic_bool*>(&stop));
-        sqlite3_stmt* stmt = nullptr;
+        sqlite3_progress_handler(to.handle(), 1000, stopWhenAsked, const_cast<std::atomic_bool*>(&stop));
         QStringList lines;
-        int rc = sqlite3_prepare_v2(to, "PRAGMA integrity_check(20)", -1, &stmt, nullptr);
+        SqlStatement check(to.handle(), "PRAGMA integrity_check(20)");
+        int rc = check.code();
         if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-                lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            while (check.next())
+                lines << check.text(0);
+            rc = check.code();
         }
-        const QString error = QString::fromUtf8(sqlite3_errmsg(to));
-        sqlite3_finalize(stmt);
+        const QString error = check.errorText();
+        check.finalize();
         if (!stop) {
             if (rc == SQLITE_DONE && lines != QStringList{QStringLiteral("ok")})
                 problem = lines.mid(0, 3).join(QLatin1Char('\n'));
@@ -201,7 +202,7 @@ std::optional<QString> FileCheck::checkFile(const QString& path, const std::atom
                 problem = error; // a copy SQLite cannot even read through
         }
     }
-    sqlite3_close(to);
+    to.close();
     return problem;
 }
 

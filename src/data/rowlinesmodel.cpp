@@ -3,10 +3,9 @@
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/datetext.h"
+#include "platform/sqlitestatement.h"
 
 #include <QLocale>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,34 +20,6 @@ namespace quorvik {
 namespace {
 
 constexpr qint32 kNoKey = INT_MAX; // a line whose row is gone sorts last
-
-// One prepared statement, finalized when it goes.
-class Statement
-{
-public:
-    Statement(sqlite3* db, const QString& sql)
-    {
-        if (db)
-            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return m_stmt != nullptr; }
-    sqlite3_stmt* get() const { return m_stmt; }
-    void bind(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
-    bool row() { return sqlite3_step(m_stmt) == SQLITE_ROW; }
-    qint64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
-    std::string_view bytes(int col) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col)))
-                    : std::string_view();
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
 
 // Days from 1970-01-01 of a civil date (proleptic Gregorian).
 qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
@@ -284,9 +255,9 @@ void RowLinesModel::reload()
         // The count is kept by the database until the file changes; the ends are two seeks.
         const int count = m_source->database().rowCount(m_source->table());
         const QString table = Database::quoted(m_source->table());
-        Statement ends(m_source->database().handle(),
-                       QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(table));
-        if (count > 0 && ends && ends.row()) {
+        SqlStatement ends(m_source->database().handle(),
+                          QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(table));
+        if (count > 0 && ends && ends.next()) {
             m_count = count;
             m_minRowid = ends.integer(0);
             m_maxRowid = ends.integer(1);
@@ -311,32 +282,31 @@ Bookmark RowLinesModel::naturalRowid(int line) const
     return rowid;
 }
 
-QStringList RowLinesModel::readRowTexts(sqlite3_stmt* stmt) const
+QStringList RowLinesModel::readRowTexts(const SqlStatement& row) const
 {
     QStringList texts;
     texts.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
-        texts << (text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt, i + 1)) : QString());
-    }
+    for (int i = 0; i < m_fields.size(); ++i)
+        texts << row.text(i + 1);
     return texts;
 }
 
 bool RowLinesModel::readRange(Bookmark from, Bookmark to, Page* page) const
 {
-    Statement q(m_source->database().handle(), QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2")
-                                                   .arg(selectList(), Database::quoted(m_source->table())));
+    SqlStatement q(m_source->database().handle(),
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2")
+                       .arg(selectList(), Database::quoted(m_source->table())));
     if (!q)
         return false;
     q.bind(1, from);
     q.bind(2, to);
     size_t i = 0;
-    while (q.row()) {
+    while (q.next()) {
         const Bookmark rowid = q.integer(0);
         while (i < page->rowids.size() && page->rowids[i] < rowid)
             ++i;
         if (i < page->rowids.size() && page->rowids[i] == rowid)
-            page->texts[i++] = readRowTexts(q.get());
+            page->texts[i++] = readRowTexts(q);
     }
     return true;
 }
@@ -346,16 +316,16 @@ bool RowLinesModel::readByRowids(Page* page) const
     QStringList marks;
     for (size_t i = 0; i < page->rowids.size(); ++i)
         marks << QStringLiteral("?");
-    Statement q(m_source->database().handle(),
-                QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
-                    .arg(selectList(), Database::quoted(m_source->table()), marks.join(QLatin1Char(','))));
+    SqlStatement q(m_source->database().handle(),
+                   QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid IN (%3)")
+                       .arg(selectList(), Database::quoted(m_source->table()), marks.join(QLatin1Char(','))));
     if (!q)
         return false;
     for (size_t i = 0; i < page->rowids.size(); ++i)
         q.bind(static_cast<int>(i) + 1, page->rowids[i]);
     QHash<Bookmark, QStringList> rows;
-    while (q.row())
-        rows.insert(q.integer(0), readRowTexts(q.get()));
+    while (q.next())
+        rows.insert(q.integer(0), readRowTexts(q));
     for (size_t i = 0; i < page->rowids.size(); ++i)
         page->texts[i] = rows.value(page->rowids[i]);
     return true;
@@ -374,13 +344,14 @@ bool RowLinesModel::readByOffset(Page* page, int count) const
     const int fromAbove = above->first - last;
     const QString table = Database::quoted(m_source->table());
     const bool down = fromBelow <= fromAbove;
-    Statement q(m_source->database().handle(),
-                down ? QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid "
-                                      "LIMIT ?3 OFFSET ?4")
-                           .arg(selectList(), table)
-                     : QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid <= ?1 AND rowid >= ?2 ORDER BY rowid DESC "
-                                      "LIMIT ?3 OFFSET ?4")
-                           .arg(selectList(), table));
+    SqlStatement q(
+        m_source->database().handle(),
+        down ? QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid "
+                              "LIMIT ?3 OFFSET ?4")
+                   .arg(selectList(), table)
+             : QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid <= ?1 AND rowid >= ?2 ORDER BY rowid DESC "
+                              "LIMIT ?3 OFFSET ?4")
+                   .arg(selectList(), table));
     if (!q)
         return false;
     q.bind(1, down ? below->second : above->second);
@@ -389,9 +360,9 @@ bool RowLinesModel::readByOffset(Page* page, int count) const
     q.bind(4, down ? fromBelow : fromAbove);
     std::vector<Bookmark> rowids;
     std::vector<QStringList> texts;
-    while (q.row()) {
+    while (q.next()) {
         rowids.push_back(q.integer(0));
-        texts.push_back(readRowTexts(q.get()));
+        texts.push_back(readRowTexts(q));
     }
     if (!down) {
         std::reverse(rowids.begin(), rowids.end());
@@ -479,15 +450,15 @@ int RowLinesModel::lineOf(Bookmark bookmark) const
     }
     if (!m_source || !m_source->isOpen())
         return -1;
-    Statement q(m_source->database().handle(),
-                QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE rowid >= ?1 AND rowid < ?2), "
-                               "EXISTS (SELECT 1 FROM %1 WHERE rowid = ?2)")
-                    .arg(Database::quoted(m_source->table())));
+    SqlStatement q(m_source->database().handle(),
+                   QStringLiteral("SELECT (SELECT count(*) FROM %1 WHERE rowid >= ?1 AND rowid < ?2), "
+                                  "EXISTS (SELECT 1 FROM %1 WHERE rowid = ?2)")
+                       .arg(Database::quoted(m_source->table())));
     if (!q)
         return -1;
     q.bind(1, m_minRowid);
     q.bind(2, bookmark);
-    if (!q.row() || q.integer(1) == 0)
+    if (!q.next() || q.integer(1) == 0)
         return -1;
     const qint64 line = q.integer(0);
     if (line >= m_count)
@@ -512,14 +483,14 @@ void RowLinesModel::removeLine(Bookmark bookmark)
         // The row is gone from the table: count again from the ends.
         m_known.clear();
         const QString table = Database::quoted(m_source->table());
-        Statement ends(m_source->database().handle(),
-                       QStringLiteral("SELECT (SELECT min(rowid) FROM %1 WHERE rowid >= ?1), "
-                                      "(SELECT max(rowid) FROM %1 WHERE rowid <= ?2)")
-                           .arg(table));
+        SqlStatement ends(m_source->database().handle(),
+                          QStringLiteral("SELECT (SELECT min(rowid) FROM %1 WHERE rowid >= ?1), "
+                                         "(SELECT max(rowid) FROM %1 WHERE rowid <= ?2)")
+                              .arg(table));
         if (ends) {
             ends.bind(1, m_minRowid);
             ends.bind(2, m_maxRowid);
-            if (ends.row()) {
+            if (ends.next()) {
                 m_minRowid = ends.integer(0);
                 m_maxRowid = ends.integer(1);
             }
@@ -573,9 +544,9 @@ std::vector<Bookmark> RowLinesModel::displayRowids() const
     }
     if (m_source && m_source->isOpen()) {
         // Any narrow index holds every rowid; reading one and sorting beats walking the wide table.
-        Statement q(m_source->database().handle(),
-                    QStringLiteral("SELECT rowid FROM %1").arg(Database::quoted(m_source->table())));
-        while (q && q.row()) {
+        SqlStatement q(m_source->database().handle(),
+                       QStringLiteral("SELECT rowid FROM %1").arg(Database::quoted(m_source->table())));
+        while (q && q.next()) {
             const Bookmark rowid = q.integer(0);
             if (rowid >= m_minRowid && rowid <= m_maxRowid)
                 rowids.push_back(rowid);
@@ -601,10 +572,10 @@ QStringList RowLinesModel::columnTexts(int column, bool asStored)
     QHash<Bookmark, QString> values;
     values.reserve(m_count);
     if (m_source && m_source->isOpen()) {
-        Statement q(m_source->database().handle(),
-                    QStringLiteral("SELECT rowid, %1 FROM %2")
-                        .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())));
-        while (q && q.row()) {
+        SqlStatement q(m_source->database().handle(),
+                       QStringLiteral("SELECT rowid, %1 FROM %2")
+                           .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())));
+        while (q && q.next()) {
             const std::string_view bytes = q.bytes(1);
             values.insert(q.integer(0), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
         }
@@ -693,9 +664,9 @@ const RowLinesModel::Keys* RowLinesModel::keysFor(int column, KeyKind kind, Book
 
     // The one column, read straight from SQLite into plain arrays: SQLite reads it from a narrow index
     // when there is one.
-    Statement q(m_source->database().handle(),
-                QStringLiteral("SELECT rowid, %1 FROM %2")
-                    .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())));
+    SqlStatement q(m_source->database().handle(),
+                   QStringLiteral("SELECT rowid, %1 FROM %2")
+                       .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())));
     if (!q)
         return nullptr;
     Keys keys;
@@ -708,7 +679,7 @@ const RowLinesModel::Keys* RowLinesModel::keysFor(int column, KeyKind kind, Book
     };
     if (kind == KeyKind::Date) {
         std::unordered_map<std::string, std::optional<qint32>, BytesHash, std::equal_to<>> others;
-        while (q.row()) {
+        while (q.next()) {
             const Bookmark rowid = q.integer(0);
             if (!counted(rowid))
                 continue;
@@ -736,7 +707,7 @@ const RowLinesModel::Keys* RowLinesModel::keysFor(int column, KeyKind kind, Book
         std::unordered_map<std::string, int, BytesHash, std::equal_to<>> distinct;
         std::vector<CellKey> cells;
         const QLocale locale;
-        while (q.row()) {
+        while (q.next()) {
             const Bookmark rowid = q.integer(0);
             if (!counted(rowid))
                 continue;

@@ -10,11 +10,10 @@
 #include <map>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace quorvik {
 
 class DataSource;
+class SqlStatement;
 
 // The lines of a list or grid over a data source's table: one line per row in table order. The true
 // line count is known at once; cell texts are read by rowid a page of lines at a time as they are shown
@@ -96,7 +95,7 @@ private:
     bool readByRowids(Page* page) const;
     bool readByOffset(Page* page, int count) const;
     Bookmark naturalRowid(int line) const;
-    QStringList readRowTexts(sqlite3_stmt* stmt) const;
+    QStringList readRowTexts(const SqlStatement& row) const;
     QString shown(int fieldIndex, const QString& stored) const;
     QString selectList() const;
     void clearPages();

@@ -42,8 +42,6 @@ QString fileLabel(const QString& path)
 ReportConnection::~ReportConnection()
 {
     endWatch();
-    if (m_db)
-        sqlite3_close_v2(m_db);
 }
 
 void ReportConnection::endWatch()
@@ -64,17 +62,18 @@ bool ReportConnection::open(const QString& path, QString* error)
         *error = QStringLiteral("The database file %1 was not found.").arg(fileLabel(path));
         return false;
     }
-    const QByteArray native = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    const int rc = m_db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX);
     if (rc != SQLITE_OK) {
+        sqlite3* db = m_db.handle();
         *error = QStringLiteral("The database file %1 cannot be read: %2")
-                     .arg(fileLabel(path), QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc)));
+                     .arg(fileLabel(path), QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         return false;
     }
-    sqlite3_busy_timeout(m_db, 3000);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_exec(m_db, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    sqlite3_set_authorizer(m_db, readOnlyAuthorizer, nullptr);
+    sqlite3* db = m_db.handle();
+    sqlite3_busy_timeout(db, 3000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    m_db.exec("PRAGMA query_only = 1");
+    sqlite3_set_authorizer(db, readOnlyAuthorizer, nullptr);
     return true;
 }
 
@@ -90,9 +89,9 @@ void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<
     // doubling only while the double fits under the cap, and after that a few bytes at a time, copying it whole
     // each time; with room to double, a growing value passes the limit and the memory check stops it at once.
     const qint64 length =
-        qBound<qint64>(1, 2 * limits.memoryBytes, qint64(sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, -1)));
-    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, int(length));
-    sqlite3_progress_handler(m_db, 1000, &ReportConnection::progress, this);
+        qBound<qint64>(1, 2 * limits.memoryBytes, qint64(sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, -1)));
+    sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, int(length));
+    sqlite3_progress_handler(m_db.handle(), 1000, &ReportConnection::progress, this);
     m_watchEnd = false;
     m_watchdog = std::thread([this] { watch(); });
 }
@@ -131,7 +130,7 @@ void ReportConnection::watch()
             break;
         if (m_stop.load() != QueryStop::None || check() != QueryStop::None) {
             if (m_stepStart.load() != 0)
-                sqlite3_interrupt(m_db);
+                sqlite3_interrupt(m_db.handle());
         }
     }
 }
@@ -146,92 +145,88 @@ bool ReportConnection::addRowBytes(qint64 bytes)
     return m_stop.load() == QueryStop::None;
 }
 
-int ReportConnection::step(sqlite3_stmt* stmt)
+int ReportConnection::step(SqlStatement& statement)
 {
     if (m_stop.load() != QueryStop::None)
         return SQLITE_INTERRUPT;
     m_stepStart = nowNs();
-    const int rc = sqlite3_step(stmt);
+    statement.step();
     m_stepStart = 0;
-    return rc;
+    return statement.code();
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
-
-bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, Statement* out, QString* error)
+bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, SqlStatement* out, QString* text,
+                   QString* error)
 {
     const QByteArray utf8 = sql.toUtf8();
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &out->m_stmt, &tail);
-    if (rc != SQLITE_OK) {
+    const std::string_view all(utf8.constData(), static_cast<size_t>(utf8.size()));
+    size_t used = 0;
+    if (out->prepare(db, all, &used) != SQLITE_OK) {
         if (sqlite3_errcode(db) == SQLITE_AUTH)
             *error = QStringLiteral("The %1 may only read the database; it tries to do more.").arg(where);
         else
-            *error = QStringLiteral("The %1 cannot be run: %2").arg(where, QString::fromUtf8(sqlite3_errmsg(db)));
+            *error = QStringLiteral("The %1 cannot be run: %2").arg(where, out->errorText());
         return false;
     }
-    if (!out->m_stmt) {
+    if (!out->valid()) {
         *error = QStringLiteral("The %1 is empty.").arg(where);
         return false;
     }
-    const char* end = utf8.constData() + utf8.size();
-    out->text = QString::fromUtf8(utf8.constData(), tail - utf8.constData()).trimmed();
-    while (out->text.endsWith(QLatin1Char(';')))
-        out->text.chop(1);
-    while (tail && tail < end) {
-        sqlite3_stmt* next = nullptr;
-        const char* nextTail = nullptr;
-        rc = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &nextTail);
-        if (rc != SQLITE_OK || next) {
-            sqlite3_finalize(next);
+    if (text) {
+        *text = QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(used)).trimmed();
+        while (text->endsWith(QLatin1Char(';')))
+            text->chop(1);
+    }
+    // Only blanks, comments and semicolons may follow: they compile to no statement.
+    while (used < all.size()) {
+        size_t more = 0;
+        SqlStatement next;
+        const int rc = next.prepare(db, all.substr(used), &more);
+        if (rc != SQLITE_OK || next.valid()) {
             *error = QStringLiteral("The %1 must be one SELECT statement; it holds more than one.").arg(where);
             return false;
         }
-        if (nextTail == tail)
+        if (more == 0)
             break;
-        tail = nextTail;
+        used += more;
     }
-    if (!sqlite3_stmt_readonly(out->m_stmt) || sqlite3_column_count(out->m_stmt) == 0) {
+    if (!out->readOnly() || out->columnCount() == 0) {
         *error = QStringLiteral("The %1 must be a SELECT statement that only reads the database.").arg(where);
         return false;
     }
     return true;
 }
 
-QStringList columnNames(sqlite3_stmt* stmt)
+QStringList columnNames(const SqlStatement& statement)
 {
     QStringList names;
-    const int count = sqlite3_column_count(stmt);
+    const int count = statement.columnCount();
     for (int i = 0; i < count; ++i)
-        names << QString::fromUtf8(sqlite3_column_name(stmt, i));
+        names << statement.columnName(i);
     return names;
 }
 
-void bindRow(sqlite3_stmt* stmt, qint64 selectedRow)
+void bindRow(SqlStatement& statement, qint64 selectedRow)
 {
-    const int index = sqlite3_bind_parameter_index(stmt, ":row");
+    const int index = statement.parameterIndex(":row");
     if (index <= 0)
         return;
     if (selectedRow != 0)
-        sqlite3_bind_int64(stmt, index, selectedRow);
+        statement.bind(index, selectedRow);
     else
-        sqlite3_bind_null(stmt, index);
+        statement.bindNull(index);
 }
 
-QStringList rowValues(sqlite3_stmt* stmt, qint64* bytes)
+QStringList rowValues(const SqlStatement& statement, qint64* bytes)
 {
-    const int count = sqlite3_column_count(stmt);
+    const int count = statement.columnCount();
     QStringList row;
     row.reserve(count);
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const int size = sqlite3_column_bytes(stmt, i);
-        total += size + 16;
-        row << (text ? QString::fromUtf8(text, size) : QString());
+        const std::string_view text = statement.bytes(i);
+        total += static_cast<qint64>(text.size()) + 16;
+        row << (text.data() ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) : QString());
     }
     if (bytes)
         *bytes = total;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sqlitestatement.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +9,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quorvik {
 
@@ -29,20 +28,17 @@ enum class QueryStop { None, Cancelled, Time, Memory };
 class ReportConnection final
 {
 public:
-    ReportConnection() = default;
     ~ReportConnection();
-    ReportConnection(const ReportConnection&) = delete;
-    ReportConnection& operator=(const ReportConnection&) = delete;
 
     bool open(const QString& path, QString* error);
-    sqlite3* handle() const { return m_db; }
+    sqlite3* handle() const { return m_db.handle(); }
 
     // Guards the statements stepped from now on.
     void startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel);
     // Counts the text of a row read; false once the memory limit is passed.
     bool addRowBytes(qint64 bytes);
     // One step of a statement: the next row within the time limit.
-    int step(sqlite3_stmt* stmt);
+    int step(SqlStatement& statement);
     QueryStop stop() const { return m_stop.load(); }
     const ReportLimits& limits() const { return m_limits; }
 
@@ -54,7 +50,7 @@ private:
     void watch();
     void endWatch();
 
-    sqlite3* m_db = nullptr;
+    SqlConnection m_db;
     ReportLimits m_limits;
     const std::atomic<bool>* m_cancel = nullptr;
     std::atomic<qint64> m_stepStart{0}; // steady clock, ns; 0 while no step runs
@@ -67,28 +63,18 @@ private:
     bool m_watchEnd = false;
 };
 
-class Statement final
-{
-public:
-    Statement() = default;
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* m_stmt = nullptr;
-    QString text; // the one statement, without a closing semicolon
-};
-
 // Compiles one statement that only reads. Anything after it but blanks, comments and semicolons refuses it.
-bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, Statement* out, QString* error);
+// text (when given) receives the one statement, without a closing semicolon.
+bool prepareSelect(sqlite3* db, const QString& sql, const QString& where, SqlStatement* out, QString* text,
+                   QString* error);
 
-QStringList columnNames(sqlite3_stmt* stmt);
+QStringList columnNames(const SqlStatement& statement);
 
 // Binds the selected row (0 for none) to :row when the statement uses it.
-void bindRow(sqlite3_stmt* stmt, qint64 selectedRow);
+void bindRow(SqlStatement& statement, qint64 selectedRow);
 
 // The text of the current row's columns.
-QStringList rowValues(sqlite3_stmt* stmt, qint64* bytes = nullptr);
+QStringList rowValues(const SqlStatement& statement, qint64* bytes = nullptr);
 
 QString fileLabel(const QString& path);
 

@@ -265,11 +265,11 @@ public:
     ReportTemplate report;
     QString templatePath;
     ReportConnection connection;
-    Statement headerStatement;
-    Statement query;
-    Statement selected;
-    Statement count;
-    sqlite3_stmt* records = nullptr;
+    SqlStatement headerStatement;
+    SqlStatement query;
+    SqlStatement selected;
+    SqlStatement count;
+    SqlStatement* records = nullptr;
     qint64 selectedRow = 0;
     ReportLimits limits;
     bool countFirst = false;
@@ -539,19 +539,19 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
     const QRectF body = document.bodyRect();
     m_pages = std::make_unique<Paginator>(document, body.width(), body.height());
 
-    if (headerStatement.m_stmt) {
-        const int rc = connection.step(headerStatement.m_stmt);
+    if (headerStatement) {
+        const int rc = connection.step(headerStatement);
         if (!stepOk(rc, headerWhere, error))
             return false;
-        headerScope.setValues(rc == SQLITE_ROW ? rowValues(headerStatement.m_stmt) : QStringList());
-        sqlite3_reset(headerStatement.m_stmt);
+        headerScope.setValues(rc == SQLITE_ROW ? rowValues(headerStatement) : QStringList());
+        headerStatement.reset();
     }
-    if (count.m_stmt) {
+    if (count) {
         qint64 expected = 0;
-        const int rc = connection.step(count.m_stmt);
+        const int rc = connection.step(count);
         if (!stepOk(rc, queryWhere, error))
             return false;
-        expected = rc == SQLITE_ROW ? sqlite3_column_int64(count.m_stmt, 0) : 0;
+        expected = rc == SQLITE_ROW ? count.integer(0) : 0;
         builtins.set(QStringLiteral("Count"), QString::number(expected));
         document.setRowsExpected(expected);
     }
@@ -585,9 +585,9 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
     QString group;
     int shade = 0;
     int rc = SQLITE_DONE;
-    while ((rc = connection.step(records)) == SQLITE_ROW) {
+    while ((rc = connection.step(*records)) == SQLITE_ROW) {
         qint64 bytes = 0;
-        recordScope.setValues(rowValues(records, &bytes));
+        recordScope.setValues(rowValues(*records, &bytes));
         if (!connection.addRowBytes(bytes))
             break;
         if (report.isList()) {
@@ -728,30 +728,32 @@ std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const
 
     run.headerWhere = whereName(QStringLiteral("header query"), report.headerQueryLine);
     if (!report.headerQuery.isEmpty() &&
-        !prepareSelect(db, report.headerQuery, run.headerWhere, &run.headerStatement, error))
+        !prepareSelect(db, report.headerQuery, run.headerWhere, &run.headerStatement, nullptr, error))
         return nullptr;
     run.queryWhere = whereName(QStringLiteral("query"), report.queryLine);
-    if (!prepareSelect(db, report.query, run.queryWhere, &run.query, error))
+    QString queryText;
+    if (!prepareSelect(db, report.query, run.queryWhere, &run.query, &queryText, error))
         return nullptr;
     const bool selecting = selectedRow != 0 && !report.selection.isEmpty();
-    QString recordsSql = run.query.text;
+    QString recordsSql = queryText;
     if (!report.selection.isEmpty()) {
         // The selection is checked even when no row is selected, so a broken one shows at once.
-        const QString sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(run.query.text, report.selection);
-        if (!prepareSelect(db, sql, whereName(QStringLiteral("selection"), report.selectionLine), &run.selected, error))
+        const QString sql = QStringLiteral("SELECT * FROM (\n%1\n) WHERE %2").arg(queryText, report.selection);
+        QString selectedText;
+        if (!prepareSelect(db, sql, whereName(QStringLiteral("selection"), report.selectionLine), &run.selected,
+                           &selectedText, error))
             return nullptr;
-        if (sqlite3_bind_parameter_index(run.selected.m_stmt, ":row") <= 0) {
+        if (run.selected.parameterIndex(":row") <= 0) {
             *error = QStringLiteral("Line %1: the selection must use :row, the rowid of the selected record.")
                          .arg(report.selectionLine);
             return nullptr;
         }
         if (selecting)
-            recordsSql = run.selected.text;
+            recordsSql = selectedText;
     }
-    run.records = selecting ? run.selected.m_stmt : run.query.m_stmt;
-    const QStringList recordNames = columnNames(run.records);
-    const QStringList headerNames =
-        run.headerStatement.m_stmt ? columnNames(run.headerStatement.m_stmt) : QStringList();
+    run.records = selecting ? &run.selected : &run.query;
+    const QStringList recordNames = columnNames(*run.records);
+    const QStringList headerNames = run.headerStatement ? columnNames(run.headerStatement) : QStringList();
 
     run.builtins.setNames(builtinNames());
     run.headerScope.setNames(headerNames);
@@ -779,13 +781,13 @@ std::unique_ptr<ReportJob> ReportJob::prepare(const QString& templatePath, const
     run.databasePath = databasePath;
     run.countSql = QStringLiteral("SELECT count(*) FROM (\n%1\n)").arg(recordsSql);
     if (countFirst) {
-        if (!prepareSelect(db, run.countSql, run.queryWhere, &run.count, error))
+        if (!prepareSelect(db, run.countSql, run.queryWhere, &run.count, nullptr, error))
             return nullptr;
-        bindRow(run.count.m_stmt, selectedRow);
+        bindRow(run.count, selectedRow);
     }
-    if (run.headerStatement.m_stmt)
-        bindRow(run.headerStatement.m_stmt, selectedRow);
-    bindRow(run.records, selectedRow);
+    if (run.headerStatement)
+        bindRow(run.headerStatement, selectedRow);
+    bindRow(*run.records, selectedRow);
 
     QFont base = QGuiApplication::font();
     const ReportFonts fonts{base.family(), report.fontSize};
@@ -799,14 +801,14 @@ static void countRecords(const ReportRun& run, const std::atomic<bool>& stop, Re
 {
     ReportConnection connection;
     QString ignored;
-    Statement count;
+    SqlStatement count;
     if (!connection.open(run.databasePath, &ignored) ||
-        !prepareSelect(connection.handle(), run.countSql, run.queryWhere, &count, &ignored))
+        !prepareSelect(connection.handle(), run.countSql, run.queryWhere, &count, nullptr, &ignored))
         return;
-    bindRow(count.m_stmt, run.selectedRow);
+    bindRow(count, run.selectedRow);
     connection.startGuard(run.limits, &stop);
-    if (connection.step(count.m_stmt) == SQLITE_ROW && !stop.load())
-        document.setRowsExpected(sqlite3_column_int64(count.m_stmt, 0));
+    if (connection.step(count) == SQLITE_ROW && !stop.load())
+        document.setRowsExpected(count.integer(0));
 }
 
 void ReportJob::run(const std::atomic<bool>& cancel)
@@ -815,7 +817,7 @@ void ReportJob::run(const std::atomic<bool>& cancel)
     int records = 0;
     std::atomic<bool> stopCounting(false);
     std::thread counter;
-    if (!m_run->count.m_stmt)
+    if (!m_run->count)
         counter = std::thread([&] { countRecords(*m_run, stopCounting, *m_document); });
     const bool ok = m_run->run(*m_document, cancel, &error, &records);
     stopCounting = true;

@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/programfolder.h"
+#include "platform/sqlitestatement.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,54 +43,29 @@ void report(const FileJob& job, int percent)
         job.progress(percent == FileJob::kWorking ? percent : qBound(0, percent, 100));
 }
 
-// One plain connection to a file, closed when it goes.
-class Connection final
+// Opens a plain connection to a file, waiting a while for another program's lock.
+bool openFile(SqlConnection& connection, const QString& path, int flags, QString* error)
 {
-public:
-    Connection() = default;
-    ~Connection() { close(); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+    const int rc = connection.open(path, flags);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(shown(path), connection.message(rc));
+        connection.close();
+        return false;
+    }
+    sqlite3_busy_timeout(connection.handle(), 3000);
+    return true;
+}
 
-    bool open(const QString& path, int flags, QString* error)
-    {
-        const QByteArray native = QFile::encodeName(path);
-        const int rc = sqlite3_open_v2(native.constData(), &m_db, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            *error = QStringLiteral("%1 cannot be opened: %2").arg(shown(path), message(rc));
-            close();
-            return false;
-        }
-        sqlite3_busy_timeout(m_db, 3000);
-        return true;
-    }
-    void close()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-    int exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-    // A read transaction that has read the schema, so the file stays one consistent image until it ends.
-    bool beginRead(const QString& what, QString* error)
-    {
-        int rc = exec("BEGIN");
-        if (rc == SQLITE_OK)
-            rc = exec("SELECT COUNT(*) FROM sqlite_master");
-        if (rc != SQLITE_OK)
-            *error = QStringLiteral("%1 cannot be read: %2").arg(what, message(rc));
-        return rc == SQLITE_OK;
-    }
-    QString message(int rc) const
-    {
-        return QString::fromUtf8(m_db && sqlite3_errcode(m_db) != SQLITE_OK ? sqlite3_errmsg(m_db)
-                                                                            : sqlite3_errstr(rc));
-    }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
+// A read transaction that has read the schema, so the file stays one consistent image until it ends.
+bool beginRead(SqlConnection& connection, const QString& what, QString* error)
+{
+    int rc = connection.exec("BEGIN");
+    if (rc == SQLITE_OK)
+        rc = connection.exec("SELECT COUNT(*) FROM sqlite_master");
+    if (rc != SQLITE_OK)
+        *error = QStringLiteral("%1 cannot be read: %2").arg(what, connection.message(rc));
+    return rc == SQLITE_OK;
+}
 
 // A new empty file beside `target`, made exclusively so that no other file is ever taken over, and locked
 // for as long as the operation runs. A file of this kind that no one holds was left by a run that was
@@ -171,8 +145,8 @@ void keepPermissions(const QString& from, const QString& to)
 // Copies every page of the open source database into the file at `target` with SQLite's backup API.
 bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int from, int to, QString* error)
 {
-    Connection dest;
-    if (!dest.open(target, SQLITE_OPEN_READWRITE, error))
+    SqlConnection dest;
+    if (!openFile(dest, target, SQLITE_OPEN_READWRITE, error))
         return false;
     // The copy is synced and checked as a whole before it is used; a copy cut short is thrown away.
     dest.exec("PRAGMA journal_mode = OFF");
@@ -298,11 +272,11 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
 // Holds the database file exclusively while it is replaced, so that no other connection is in the middle
 // of reading or writing it; an unfinished write of the old file is rolled back first, so that its journal
 // never meets the new file. A file that is not a database at all needs no lock, unless it has a journal.
-bool lockForReplace(const QString& database, Connection* lock, QString* error)
+bool lockForReplace(const QString& database, SqlConnection* lock, QString* error)
 {
     if (!QFileInfo::exists(database))
         return true;
-    if (!lock->open(database, SQLITE_OPEN_READWRITE, error))
+    if (!openFile(*lock, database, SQLITE_OPEN_READWRITE, error))
         return false;
     const int rc = lock->exec("BEGIN EXCLUSIVE");
     if (rc == SQLITE_OK)
@@ -322,18 +296,17 @@ bool lockForReplace(const QString& database, Connection* lock, QString* error)
 
 bool singleOk(sqlite3* db, const char* sql, QString* error)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
+    SqlStatement q(db, sql);
+    if (q.code() != SQLITE_OK) {
+        *error = q.errorText();
         return false;
     }
     QStringList lines;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    if (rc != SQLITE_DONE)
-        lines << QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
+    while (q.next())
+        lines << q.text(0);
+    if (q.code() != SQLITE_DONE)
+        lines << q.errorText();
+    q.finalize();
     if (lines == QStringList{QStringLiteral("ok")})
         return true;
     *error = lines.mid(0, 3).join(QLatin1Char('\n'));
@@ -397,9 +370,9 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
     report(job, 0);
 
     // A read transaction on the live file keeps the copy one consistent image.
-    Connection source;
-    if (!source.open(database, SQLITE_OPEN_READWRITE, &result.error) ||
-        !source.beginRead(QStringLiteral("The database file %1").arg(shown(database)), &result.error))
+    SqlConnection source;
+    if (!openFile(source, database, SQLITE_OPEN_READWRITE, &result.error) ||
+        !beginRead(source, QStringLiteral("The database file %1").arg(shown(database)), &result.error))
         return result;
 
     Temporary made;
@@ -490,8 +463,8 @@ std::optional<FileStamp> settledStamp(const QString& path)
 // Runs integrity_check or quick_check on a file; true when it says "ok".
 bool fileIsSound(const QString& path, const char* pragma, QString* why)
 {
-    Connection copy;
-    if (!copy.open(path, SQLITE_OPEN_READONLY, why))
+    SqlConnection copy;
+    if (!openFile(copy, path, SQLITE_OPEN_READONLY, why))
         return false;
     // Mapped, the check reads the pages without copying them: nearly twice as fast on a large file.
     copy.exec("PRAGMA mmap_size = 1073741824");
@@ -589,19 +562,18 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
             return result;
         }
         // Only read: a damaged backup stays as it was.
-        Connection source;
-        if (!source.open(backup, SQLITE_OPEN_READONLY, &result.error) ||
-            !source.beginRead(QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
+        SqlConnection source;
+        if (!openFile(source, backup, SQLITE_OPEN_READONLY, &result.error) ||
+            !beginRead(source, QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
             return result;
-        sqlite3_stmt* stmt = nullptr;
         qint64 pages = -1, pageSize = -1;
-        if (sqlite3_prepare_v2(source.handle(), "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size",
-                               -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            pages = sqlite3_column_int64(stmt, 0);
-            pageSize = sqlite3_column_int64(stmt, 1);
+        {
+            SqlStatement q(source.handle(), "SELECT page_count, page_size FROM pragma_page_count, pragma_page_size");
+            if (q && q.next()) {
+                pages = q.integer(0);
+                pageSize = q.integer(1);
+            }
         }
-        sqlite3_finalize(stmt);
         if (pages <= 0 || pageSize <= 0) {
             result.error =
                 QStringLiteral("The backup %1 cannot be read: %2").arg(shown(backup), source.message(SQLITE_ERROR));
@@ -643,8 +615,8 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
         QFile copied(temp);
         if (copied.open(QIODevice::ReadOnly) && copied.read(20).mid(18, 2).contains('\x02')) {
             copied.close();
-            Connection settle;
-            if (settle.open(temp, SQLITE_OPEN_READWRITE, &why))
+            SqlConnection settle;
+            if (openFile(settle, temp, SQLITE_OPEN_READWRITE, &why))
                 settle.exec("PRAGMA journal_mode = DELETE");
         }
         copied.close();
@@ -655,7 +627,7 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
         report(job, 90);
         keepPermissions(database, temp);
 
-        Connection lock;
+        SqlConnection lock;
         if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
             return fail(why);
         lock.exec("ROLLBACK");
@@ -715,49 +687,45 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
     const QByteArray insert = QStringLiteral("INSERT INTO main.%1 (rowid, %2) VALUES (%3)")
                                   .arg(name, list, marks.join(QStringLiteral(", ")))
                                   .toUtf8();
-    sqlite3_stmt* chunk = nullptr;
-    sqlite3_stmt* last = nullptr;
-    sqlite3_stmt* read = nullptr;
-    sqlite3_stmt* seek = nullptr;
-    sqlite3_stmt* write = nullptr;
+    SqlStatement chunk;
+    SqlStatement last;
+    SqlStatement read;
+    SqlStatement seek;
+    SqlStatement write;
     auto finish = [&](bool ok, sqlite3* failed = nullptr) {
         if (!ok && error->isEmpty())
             *error = QString::fromUtf8(sqlite3_errmsg(failed ? failed : db));
-        for (sqlite3_stmt* stmt : {chunk, last, read, seek, write})
-            sqlite3_finalize(stmt);
         return ok;
     };
-    if (sqlite3_prepare_v2(source, select.constData(), -1, &read, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(source, probe.constData(), -1, &seek, nullptr) != SQLITE_OK)
+    if (read.prepare(source, select.constData()) != SQLITE_OK || seek.prepare(source, probe.constData()) != SQLITE_OK)
         return finish(false, source);
-    if (sqlite3_prepare_v2(db, chunkSql.constData(), -1, &chunk, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, lastSql.constData(), -1, &last, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, insert.constData(), -1, &write, nullptr) != SQLITE_OK)
+    if (chunk.prepare(db, chunkSql.constData()) != SQLITE_OK || last.prepare(db, lastSql.constData()) != SQLITE_OK ||
+        write.prepare(db, insert.constData()) != SQLITE_OK)
         return finish(false);
     // Whether a read from `from` on gets past the damage: done (a row or the end), or fails again.
     auto readable = [&](qint64 from) {
-        sqlite3_reset(seek);
-        sqlite3_bind_int64(seek, 1, from);
-        const int rc = sqlite3_step(seek);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+        seek.reset();
+        seek.bind(1, from);
+        return seek.step() != SqlStatement::Step::Error;
     };
     constexpr qint64 kLast = std::numeric_limits<qint64>::max();
     qint64 next = std::numeric_limits<qint64>::min();
     for (;;) {
         // A chunk inside SQLite; rolled back whole when it meets damage.
-        sqlite3_reset(chunk);
-        sqlite3_bind_int64(chunk, 1, next);
-        const int rc = sqlite3_step(chunk);
+        chunk.reset();
+        chunk.bind(1, next);
+        chunk.step();
+        const int rc = chunk.code();
         if (rc == SQLITE_DONE) {
             const int added = sqlite3_changes(db);
             if (added == 0)
                 return finish(true);
             copy->rows += added;
-            sqlite3_reset(last);
-            if (sqlite3_step(last) != SQLITE_ROW)
+            last.reset();
+            if (!last.next())
                 return finish(false);
-            const qint64 top = sqlite3_column_int64(last, 0);
-            sqlite3_reset(last);
+            const qint64 top = last.integer(0);
+            last.reset();
             if (top == kLast)
                 return finish(true);
             next = top + 1;
@@ -765,7 +733,7 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
         }
         if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB && rc != SQLITE_ERROR)
             return finish(false); // the new file cannot be written (no room, no permission) or no memory
-        sqlite3_reset(chunk);
+        chunk.reset();
 
         // Row by row from the chunk's start, past the damage, then on for some rows before chunks resume.
         if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -773,11 +741,11 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
         qint64 sinceDamage = -1; // rows since the last damage; -1 before any
         bool ended = false;
         while (!ended && (sinceDamage < 0 || sinceDamage < kRowsAfterDamage)) {
-            sqlite3_reset(read);
-            sqlite3_bind_int64(read, 1, next);
-            int step;
-            while ((step = sqlite3_step(read)) == SQLITE_ROW) {
-                const qint64 rowid = sqlite3_column_int64(read, 0);
+            read.reset();
+            read.bind(1, next);
+            int step = SQLITE_ROW;
+            while (read.next()) {
+                const qint64 rowid = read.integer(0);
                 // The program's rows are numbered from 1: a row numbered otherwise was read from a page of
                 // garbage (a page past a cut end reads as zeros).
                 if (rowid <= 0) {
@@ -786,10 +754,10 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
                     next = rowid + 1;
                     continue;
                 }
-                sqlite3_reset(write);
+                write.reset();
                 for (int i = 0; i <= fields.size(); ++i)
-                    sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
-                if (sqlite3_step(write) != SQLITE_DONE) {
+                    write.bindColumn(i + 1, read, i);
+                if (write.step() != SqlStatement::Step::Done) {
                     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                     return finish(false);
                 }
@@ -804,7 +772,9 @@ bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QString
                 if (sinceDamage >= kRowsAfterDamage)
                     break;
             }
-            sqlite3_reset(read);
+            if (step == SQLITE_ROW)
+                step = read.code(); // SQLITE_ROW still when it stopped after a row
+            read.reset();
             if (step == SQLITE_DONE) {
                 ended = true;
                 break;
@@ -896,9 +866,9 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
 
     // A write cut short leaves a journal: rolled back first, as any open of the file would.
     if (QFileInfo(database + QStringLiteral("-journal")).size() > 0) {
-        Connection settle;
+        SqlConnection settle;
         QString ignored;
-        if (settle.open(database, SQLITE_OPEN_READWRITE, &ignored))
+        if (openFile(settle, database, SQLITE_OPEN_READWRITE, &ignored))
             settle.exec("SELECT COUNT(*) FROM sqlite_master");
     }
 
@@ -930,17 +900,17 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     bool compacted = false;
     if (!Database::check(database, Database::Depth::Schema)) {
         {
-            Connection live;
-            if (live.open(database, SQLITE_OPEN_READONLY, &why)) {
+            SqlConnection live;
+            if (openFile(live, database, SQLITE_OPEN_READONLY, &why)) {
                 live.exec("PRAGMA mmap_size = 1073741824");
-                sqlite3_stmt* stmt = nullptr;
-                const QByteArray name = QFile::encodeName(temp);
-                int rc = sqlite3_prepare_v2(live.handle(), "VACUUM INTO ?", -1, &stmt, nullptr);
+                SqlStatement vacuum;
+                int rc = vacuum.prepare(live.handle(), "VACUUM INTO ?");
                 if (rc == SQLITE_OK)
-                    rc = sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-                if (rc == SQLITE_OK)
-                    rc = sqlite3_step(stmt);
-                sqlite3_finalize(stmt);
+                    rc = vacuum.bind(1, QFile::encodeName(temp));
+                if (rc == SQLITE_OK) {
+                    vacuum.step();
+                    rc = vacuum.code();
+                }
                 compacted = rc == SQLITE_DONE;
             }
         }
@@ -961,8 +931,8 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
         {
             // The damaged file on a connection of its own, only read, for the rows taken one by one. Its read
             // transaction lasts over the whole copy, so no one can write the file meanwhile: it is read as one state.
-            Connection old;
-            if (!old.open(database, SQLITE_OPEN_READONLY, &why))
+            SqlConnection old;
+            if (!openFile(old, database, SQLITE_OPEN_READONLY, &why))
                 return fail(why);
             // Reads a file whose length falls short of its pages (a cut tail) instead of refusing it whole.
             old.exec("PRAGMA writable_schema = ON");
@@ -971,8 +941,8 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
                 return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
                                            "be told apart (%2). Restore a backup copy.")
                                 .arg(shown(database), old.message(SQLITE_CORRUPT)));
-            Connection fresh;
-            if (!fresh.open(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, &why))
+            SqlConnection fresh;
+            if (!openFile(fresh, temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, &why))
                 return fail(why);
             // A chunk that meets damage is rolled back: the new file needs its journal, in memory (it is synced
             // and checked as a whole before it is used).
@@ -981,15 +951,17 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
             fresh.exec("PRAGMA writable_schema = ON");
             sqlite3* db = fresh.handle();
             {
-                sqlite3_stmt* attach = nullptr;
                 const QByteArray uri =
                     "file:" + QUrl::fromLocalFile(database).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
-                int rc = sqlite3_prepare_v2(db, "ATTACH ? AS old", -1, &attach, nullptr);
+                SqlStatement attach;
+                int rc = attach.prepare(db, "ATTACH ? AS old");
                 if (rc == SQLITE_OK)
-                    rc = sqlite3_bind_text(attach, 1, uri.constData(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
-                if (rc == SQLITE_OK)
-                    rc = sqlite3_step(attach);
-                sqlite3_finalize(attach);
+                    rc = attach.bind(1, uri);
+                if (rc == SQLITE_OK) {
+                    attach.step();
+                    rc = attach.code();
+                }
+                attach.finalize();
                 if (rc != SQLITE_DONE)
                     return fail(QStringLiteral("The database file %1 cannot be opened: %2")
                                     .arg(shown(database), fresh.message(rc)));
@@ -1005,15 +977,14 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
                 const QString& table = tables.at(t);
                 // The fields the damaged file still has; one it lacks stays empty.
                 QStringList present;
-                sqlite3_stmt* info = nullptr;
-                if (sqlite3_prepare_v2(old.handle(), "SELECT name FROM pragma_table_info(?)", -1, &info, nullptr) ==
-                    SQLITE_OK) {
-                    const QByteArray t8 = table.toUtf8();
-                    sqlite3_bind_text(info, 1, t8.constData(), static_cast<int>(t8.size()), SQLITE_TRANSIENT);
-                    while (sqlite3_step(info) == SQLITE_ROW)
-                        present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info, 0)));
+                {
+                    SqlStatement info(old.handle(), "SELECT name FROM pragma_table_info(?)");
+                    if (info) {
+                        info.bind(1, table.toUtf8());
+                        while (info.next())
+                            present << info.text(0);
+                    }
                 }
-                sqlite3_finalize(info);
                 if (present.isEmpty())
                     return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
                                                "Restore a backup copy.")
@@ -1047,7 +1018,7 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     report(job, 95);
     keepPermissions(database, temp);
 
-    Connection lock;
+    SqlConnection lock;
     if (!lockForReplace(database, &lock, &why))
         return fail(why);
     if (damaged) {

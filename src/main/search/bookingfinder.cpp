@@ -104,72 +104,67 @@ BookingFinder::~BookingFinder()
 
 QString BookingFinder::engineError() const
 {
-    if (!m_db)
+    sqlite3* db = m_db.handle();
+    if (!db)
         return QStringLiteral("The database file is not open.");
-    const int code = sqlite3_errcode(m_db);
+    const int code = sqlite3_errcode(db);
     // Another program's lock is told in plain words, as every window tells it.
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         return failure::fromCode(code, {});
-    return QString::fromUtf8(sqlite3_errmsg(m_db));
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 bool BookingFinder::open(const QString& path, QString* error)
 {
     close();
-    const QByteArray native = QFile::encodeName(path);
     // Read and write as every connection to the file is, so a write cut short elsewhere can be rolled
     // back; query_only keeps this connection from ever writing.
-    int rc = sqlite3_open_v2(native.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+    int rc = m_db.open(path, SQLITE_OPEN_READWRITE);
     if (rc == SQLITE_OK) {
-        Database::shareLockWait(m_db); // one wait for the user action, counted with the program's others
-        rc = sqlite3_exec(m_db, "PRAGMA query_only = ON", nullptr, nullptr, nullptr);
+        Database::shareLockWait(m_db.handle()); // one wait for the user action, counted with the program's others
+        rc = m_db.exec("PRAGMA query_only = ON");
     }
-    if (rc == SQLITE_OK && !registerSearchFunction(m_db))
+    if (rc == SQLITE_OK && !registerSearchFunction(m_db.handle()))
         rc = SQLITE_ERROR;
-    sqlite3_stmt* last = nullptr;
+    SqlStatement last;
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(m_db, "SELECT max(rowid) FROM \"Booking\"", -1, &last, nullptr);
+        rc = last.prepare(m_db.handle(), "SELECT max(rowid) FROM \"Booking\"");
     if (rc == SQLITE_OK) {
-        rc = sqlite3_step(last);
-        if (rc == SQLITE_ROW) {
-            m_lastRowid = sqlite3_column_int64(last, 0);
+        if (last.next()) {
+            m_lastRowid = last.integer(0);
             rc = SQLITE_OK;
+        } else {
+            rc = last.code();
         }
     }
-    m_locked = m_db && (sqlite3_errcode(m_db) == SQLITE_BUSY || sqlite3_errcode(m_db) == SQLITE_LOCKED);
+    sqlite3* db = m_db.handle();
+    m_locked = db && (sqlite3_errcode(db) == SQLITE_BUSY || sqlite3_errcode(db) == SQLITE_LOCKED);
     if (rc != SQLITE_OK) {
         if (error)
-            *error = m_db ? engineError() : QString::fromUtf8(sqlite3_errstr(rc));
-        sqlite3_finalize(last);
+            *error = db ? engineError() : QString::fromUtf8(sqlite3_errstr(rc));
+        last.finalize();
         close();
         return false;
     }
-    sqlite3_finalize(last);
     m_position = m_lastRowid;
     return true;
 }
 
 void BookingFinder::close()
 {
-    sqlite3_finalize(m_statement);
-    m_statement = nullptr;
-    sqlite3_finalize(m_line);
-    m_line = nullptr;
-    if (m_db)
-        sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    m_statement.finalize();
+    m_line.finalize();
+    m_db.close();
     m_lastRowid = 0;
     m_position = 0;
 }
 
 bool BookingFinder::start(const QString& searchField, const QString& word, const QString& shownField, QString* error)
 {
-    sqlite3_finalize(m_statement);
-    m_statement = nullptr;
-    sqlite3_finalize(m_line);
-    m_line = nullptr;
+    m_statement.finalize();
+    m_line.finalize();
     m_position = m_lastRowid;
-    if (!m_db) {
+    if (!m_db.isOpen()) {
         *error = engineError();
         return false;
     }
@@ -183,17 +178,12 @@ bool BookingFinder::start(const QString& searchField, const QString& word, const
     if (!searchField.isEmpty())
         sql += QStringLiteral(" AND quorvik_contains(%1, ?3)").arg(Database::quoted(searchField));
     sql += QStringLiteral(" ORDER BY rowid LIMIT ?4");
-    const QByteArray utf8 = sql.toUtf8();
-    const QByteArray line = QStringLiteral("SELECT \"Date\", %1 FROM \"Booking\" WHERE rowid = ?1")
-                                .arg(Database::quoted(shownField))
-                                .toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &m_statement, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(m_db, line.constData(), -1, &m_line, nullptr) != SQLITE_OK) {
+    const QString line =
+        QStringLiteral("SELECT \"Date\", %1 FROM \"Booking\" WHERE rowid = ?1").arg(Database::quoted(shownField));
+    if (m_statement.prepare(m_db.handle(), sql) != SQLITE_OK || m_line.prepare(m_db.handle(), line) != SQLITE_OK) {
         *error = engineError();
-        sqlite3_finalize(m_statement);
-        m_statement = nullptr;
-        sqlite3_finalize(m_line);
-        m_line = nullptr;
+        m_statement.finalize();
+        m_line.finalize();
         return false;
     }
     m_word = word.toUtf8();
@@ -210,26 +200,25 @@ BookingFinder::Step BookingFinder::scan(qint64 rows, int wanted, std::vector<qin
     if (atEnd())
         return Step::Done;
     const qint64 upper = m_lastRowid - m_position <= rows ? m_lastRowid : m_position + rows;
-    sqlite3_bind_int64(m_statement, 1, m_position);
-    sqlite3_bind_int64(m_statement, 2, upper);
+    m_statement.bind(1, m_position);
+    m_statement.bind(2, upper);
     // ?3 is an unused slot when the scan lists every row.
-    sqlite3_bind_text(m_statement, 3, m_word.constData(), static_cast<int>(m_word.size()), SQLITE_STATIC);
-    sqlite3_bind_int(m_statement, 4, wanted);
+    m_statement.bind(3, m_word);
+    m_statement.bind(4, wanted);
     int found = 0;
     qint64 lastFound = m_position;
-    int rc;
-    while ((rc = sqlite3_step(m_statement)) == SQLITE_ROW) {
-        lastFound = sqlite3_column_int64(m_statement, 0);
+    while (m_statement.next()) {
+        lastFound = m_statement.integer(0);
         out->push_back(lastFound);
         ++found;
     }
-    if (rc != SQLITE_DONE) {
+    if (m_statement.code() != SQLITE_DONE) {
         *error = engineError();
-        sqlite3_reset(m_statement);
+        m_statement.reset();
         return Step::Failed;
     }
     // Reset ends the read, so nothing is held until the next piece.
-    sqlite3_reset(m_statement);
+    m_statement.reset();
     m_position = found >= wanted ? lastFound : upper;
     return atEnd() ? Step::Done : Step::More;
 }
@@ -238,16 +227,11 @@ QString BookingFinder::lineText(qint64 rowid)
 {
     if (!m_line)
         return {};
-    sqlite3_bind_int64(m_line, 1, rowid);
+    m_line.bind(1, rowid);
     QString text;
-    if (sqlite3_step(m_line) == SQLITE_ROW) {
-        const auto column = [this](int i) {
-            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(m_line, i));
-            return t ? QString::fromUtf8(t, sqlite3_column_bytes(m_line, i)) : QString();
-        };
-        text = displayDate(column(0)) + QStringLiteral("    (") + column(1) + QLatin1Char(')');
-    }
-    sqlite3_reset(m_line);
+    if (m_line.next())
+        text = displayDate(m_line.text(0)) + QStringLiteral("    (") + m_line.text(1) + QLatin1Char(')');
+    m_line.reset();
     return text;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/sqlitestatement.h"
+
 #include <QString>
 
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace quorvik {
 
@@ -34,15 +33,12 @@ extern const char* const kBookingDateSet;
 class BookingFinder final
 {
 public:
-    BookingFinder() = default;
     ~BookingFinder();
-    BookingFinder(const BookingFinder&) = delete;
-    BookingFinder& operator=(const BookingFinder&) = delete;
 
     // Opens the file (it must exist) and takes the snapshot: the highest rowid of Booking now.
     bool open(const QString& path, QString* error);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db.isOpen(); }
     qint64 lastRowid() const { return m_lastRowid; }
     // The last open() failed on another program's lock on the file.
     bool wasLocked() const { return m_locked; }
@@ -62,9 +58,9 @@ public:
 private:
     QString engineError() const;
 
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
-    sqlite3_stmt* m_line = nullptr;
+    SqlConnection m_db;
+    SqlStatement m_statement;
+    SqlStatement m_line;
     qint64 m_lastRowid = 0;
     qint64 m_position = 0;
     QByteArray m_word;
