@@ -58,6 +58,19 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
 {
     controls::nameWindow(this, QLatin1String(windownames::kSetup), QStringLiteral("Database Setup"));
 
+    const QSize panelSize = createPanelButtons();
+    QWidget* right = createPanels();
+    createLayout(panelSize, right);
+    connectCommands();
+    openSources(services);
+    makeRecordSets(services);
+
+    resizeForFont(this, QSize(controls::px(7065), controls::px(7155)));
+    controls::centreOnScreen(this);
+}
+
+QSize SetupWindow::createPanelButtons()
+{
     // Left column: the panel buttons, the editing notice, Help and Close.
     const QSize panelSize(controls::px(1395), controls::px(915));
     m_info = panelButton(this, "cmdInfo", QStringLiteral("&Service Info"), "x-office-address-book-32", panelSize);
@@ -75,7 +88,11 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     notice.setColor(QPalette::WindowText, Qt::black);
     m_notice->setPalette(notice);
     m_notice->hide();
+    return panelSize;
+}
 
+QWidget* SetupWindow::createPanels()
+{
     // Right: the three panels in one place. The short Service Info panel leaves the instructions under it
     // free; the two list panels cover them.
     auto* right = new QWidget(this);
@@ -124,7 +141,11 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     m_picFish->raise();
     m_picTrip->hide();
     m_picFish->hide();
+    return right;
+}
 
+void SetupWindow::createLayout(QSize panelSize, QWidget* right)
+{
     // Made after the panels, so that Tab reaches them after the panel's controls.
     const QSize smallSize(panelSize.width(), controls::px(735));
     m_help = panelButton(this, "cmdHelp", QStringLiteral("&Help"), "help-browser-16", smallSize);
@@ -147,7 +168,10 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     root->setSpacing(10);
     root->addLayout(left);
     root->addWidget(right, 1);
+}
 
+void SetupWindow::connectCommands()
+{
     connect(m_info, &QAbstractButton::clicked, this, [this] { showPanel(m_picInfo); });
     connect(m_rates, &QAbstractButton::clicked, this, [this] { showPanel(m_picTrip); });
     connect(m_fishing, &QAbstractButton::clicked, this, [this] { showPanel(m_picFish); });
@@ -156,7 +180,10 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
         close();
         showMainWindow();
     });
+}
 
+void SetupWindow::openSources(Services& services)
+{
     // Load: the state codes, then the data sources on their first rows.
     m_state->addItems(stateCodes());
     m_data1 = new DataSource(services.database, QStringLiteral("Guide Info"), m_picInfo);
@@ -173,7 +200,10 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
     m_data1->bind(m_state, QStringLiteral("State"));
     for (ReferenceList* list : std::as_const(m_lists))
         list->bindBox();
+}
 
+void SetupWindow::makeRecordSets(Services& services)
+{
     // The record-window behaviour: while one part edits, only its own box and commands are usable.
     const QList<RecordCommand> windowCommands{m_help, m_close, m_info, m_rates, m_fishing};
 
@@ -205,9 +235,6 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
                 browseOnly << RecordCommand(static_cast<QWidget*>(other));
         list->attach(services.messages, this, m_notice, browseOnly);
     }
-
-    resizeForFont(this, QSize(controls::px(7065), controls::px(7155)));
-    controls::centreOnScreen(this);
 }
 
 SetupWindow::~SetupWindow()

@@ -31,6 +31,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The panel buttons and the editing notice; returns the panel button size.
+    QSize createPanelButtons();
+    // The Service Info panel, the instructions and the two list panels, in one container.
+    QWidget* createPanels();
+    // Help and Close, then the left column beside the panels.
+    void createLayout(QSize panelSize, QWidget* right);
+    // The panel buttons, Help and Close.
+    void connectCommands();
+    // The state codes, the data sources on their first rows and the bound boxes.
+    void openSources(Services& services);
+    // The service details record set and the reference lists' record behaviour.
+    void makeRecordSets(Services& services);
+
     QWidget* buildInfoPanel();
     QWidget* buildListPanel(const char* name, int panel);
     void showPanel(QWidget* panel);

@@ -47,10 +47,29 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add Trip Summary"));
 
+    QWidget* strip = createHeader();
+    const auto [dataSpecies, dataLure, dataColor] = makeDataSources(services);
+    QWidget* summary = createSummary();
+    auto [boxes, tabOrder] = createBoxes();
+    setRowSources(dataSpecies, dataLure, dataColor);
+    const auto [cancelButton, saveButton] = createLayout(strip, summary, boxes, tabOrder);
+    applyTabOrder(tabOrder);
+    openSources(dataSpecies, dataLure, dataColor);
+    connectCommands(cancelButton, saveButton);
+
+    controls::placeCentred(this, 7020, 6795);
+}
+
+QWidget* TripSummary::createHeader()
+{
     auto* instruction =
         new QLabel(QStringLiteral("Make a selection from the drop-down boxes or type in your own description."));
     QWidget* strip = controls::headerStrip(this, instruction, QStringLiteral(":/icons/weather-few-clouds-32.png"), true);
+    return strip;
+}
 
+std::array<DataSource*, 3> TripSummary::makeDataSources(Services& services)
+{
     m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
     auto* dataSpecies = new DataSource(services.database, QStringLiteral("Species"), this);
@@ -59,7 +78,11 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     dataLure->setObjectName(QStringLiteral("DataLure"));
     auto* dataColor = new DataSource(services.database, QStringLiteral("Lure Color"), this);
     dataColor->setObjectName(QStringLiteral("DataColor"));
+    return {dataSpecies, dataLure, dataColor};
+}
 
+QWidget* TripSummary::createSummary()
+{
     // Summary for:
     auto* summary = new QGroupBox(QStringLiteral("Summary for:"), this);
     summary->setObjectName(QStringLiteral("Frame1"));
@@ -93,7 +116,11 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     }
     summaryGrid->setColumnStretch(1, 1);
     summaryGrid->setColumnStretch(3, 1);
+    return summary;
+}
 
+std::pair<QGridLayout*, QList<QWidget*>> TripSummary::createBoxes()
+{
     // The boxes in tab order; each section is a run of pairs laid out two to a line.
     const Pair weatherPairs[] = {{"Combo1", "Weather:", "Weather", &lists::weather()},
                                  {"Combo2", "Air Temp:", "Air Temp", &lists::airTemp()},
@@ -164,11 +191,19 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     boxes->setRowStretch(line, 1);
     m_data1->bind(remarks, QStringLiteral("Remarks"));
     tabOrder << remarks;
+    return {boxes, tabOrder};
+}
 
+void TripSummary::setRowSources(DataSource* dataSpecies, DataSource* dataLure, DataSource* dataColor)
+{
     findChild<DataCombo*>(QStringLiteral("DBCombo1"))->setRowSource(dataSpecies, QStringLiteral("Fish"));
     findChild<DataCombo*>(QStringLiteral("DBCombo2"))->setRowSource(dataLure, QStringLiteral("Bait"));
     findChild<DataCombo*>(QStringLiteral("DBCombo3"))->setRowSource(dataColor, QStringLiteral("Color"));
+}
 
+std::pair<QPushButton*, QPushButton*> TripSummary::createLayout(QWidget* strip, QWidget* summary, QGridLayout* boxes,
+                                                                QList<QWidget*>& tabOrder)
+{
     QPushButton* cancelButton = nullptr;
     QPushButton* saveButton = nullptr;
     auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
@@ -185,18 +220,26 @@ TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent),
     layout->setSpacing(0);
     layout->addWidget(strip);
     layout->addLayout(body, 1);
+    return {cancelButton, saveButton};
+}
 
+void TripSummary::applyTabOrder(const QList<QWidget*>& tabOrder)
+{
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
+void TripSummary::openSources(DataSource* dataSpecies, DataSource* dataLure, DataSource* dataColor)
+{
     for (DataSource* source : {dataSpecies, dataLure, dataColor})
         source->open();
     m_data1->open();
+}
 
+void TripSummary::connectCommands(QPushButton* cancelButton, QPushButton* saveButton)
+{
     connect(saveButton, &QPushButton::clicked, this, &TripSummary::save);
     connect(cancelButton, &QPushButton::clicked, this, &TripSummary::cancel);
-
-    controls::placeCentred(this, 7020, 6795);
 }
 
 TripSummary::~TripSummary() = default;

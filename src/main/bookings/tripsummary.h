@@ -5,6 +5,12 @@
 
 #include <QWidget>
 
+#include <array>
+#include <utility>
+
+class QGridLayout;
+class QPushButton;
+
 namespace quorvik {
 
 struct Services;
@@ -27,6 +33,26 @@ public:
     bool startEdit(Bookmark bookmark);
 
 private:
+    // The instruction strip at the top.
+    QWidget* createHeader();
+    // Data1 and the three reference tables that feed the drop-down boxes (species, lures, colours).
+    std::array<DataSource*, 3> makeDataSources(Services& services);
+    // The "Summary for:" frame of bound labels.
+    QWidget* createSummary();
+    // The boxes of the three sections and Remarks, bound, with their tab order.
+    std::pair<QGridLayout*, QList<QWidget*>> createBoxes();
+    // The reference tables behind the three table-fed boxes.
+    void setRowSources(DataSource* dataSpecies, DataSource* dataLure, DataSource* dataColor);
+    // Cancel and Save, then the window layout; returns Cancel and Save.
+    std::pair<QPushButton*, QPushButton*> createLayout(QWidget* strip, QWidget* summary, QGridLayout* boxes,
+                                                       QList<QWidget*>& tabOrder);
+    // Tab runs through the boxes, Cancel and Save in that order.
+    void applyTabOrder(const QList<QWidget*>& tabOrder);
+    // The reference tables first, then Data1.
+    void openSources(DataSource* dataSpecies, DataSource* dataLure, DataSource* dataColor);
+    // Save and Cancel.
+    void connectCommands(QPushButton* cancelButton, QPushButton* saveButton);
+
     void save();
     void cancel();
 

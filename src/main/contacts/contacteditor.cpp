@@ -23,6 +23,20 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
     setWindowTitle(QStringLiteral("Contacts Data Entry"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
+    QWidget* strip = createHeader();
+    createDataSource(services);
+    auto [form, tabOrder] = createBoxes();
+    const auto [cancelButton, saveButton] = createLayout(strip, form, tabOrder);
+    applyTabOrder(tabOrder);
+    m_data1->open();
+    connectCommands(cancelButton, saveButton);
+
+    controls::placeCentred(this, 4830, 6450);
+    setFixedSize(size());
+}
+
+QWidget* ContactEditor::createHeader()
+{
     m_heading = new QLabel(QStringLiteral("Adding a new Contact"));
     m_heading->setObjectName(QStringLiteral("Label1"));
     QFont font = m_heading->font();
@@ -34,10 +48,17 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
     m_heading->setPalette(palette);
     QWidget* strip =
         controls::headerStrip(this, m_heading, QStringLiteral(":/icons/x-office-address-book-32.png"), false);
+    return strip;
+}
 
+void ContactEditor::createDataSource(Services& services)
+{
     m_data1 = new DataSource(services.database, QStringLiteral("Phone"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
+}
 
+std::pair<QFormLayout*, QList<QWidget*>> ContactEditor::createBoxes()
+{
     struct Box
     {
         const char* name;
@@ -74,7 +95,12 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
         m_data1->bind(control, QLatin1String(box.field));
         tabOrder << control;
     }
+    return {form, tabOrder};
+}
 
+std::pair<QPushButton*, QPushButton*> ContactEditor::createLayout(QWidget* strip, QFormLayout* form,
+                                                                  QList<QWidget*>& tabOrder)
+{
     QPushButton* cancelButton = nullptr;
     QPushButton* saveButton = nullptr;
     auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
@@ -90,17 +116,19 @@ ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(pare
     layout->setSpacing(0);
     layout->addWidget(strip);
     layout->addLayout(body, 1);
+    return {cancelButton, saveButton};
+}
 
+void ContactEditor::applyTabOrder(const QList<QWidget*>& tabOrder)
+{
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
-    m_data1->open();
-
+void ContactEditor::connectCommands(QPushButton* cancelButton, QPushButton* saveButton)
+{
     connect(saveButton, &QPushButton::clicked, this, &ContactEditor::save);
     connect(cancelButton, &QPushButton::clicked, this, &ContactEditor::cancel);
-
-    controls::placeCentred(this, 4830, 6450);
-    setFixedSize(size());
 }
 
 ContactEditor::~ContactEditor() = default;

@@ -5,7 +5,11 @@
 
 #include <QWidget>
 
+#include <utility>
+
+class QFormLayout;
 class QLabel;
+class QPushButton;
 
 namespace quorvik {
 
@@ -32,6 +36,19 @@ public:
     void markEditing();
 
 private:
+    // The heading strip at the top.
+    QWidget* createHeader();
+    // Data1 on the Phone table.
+    void createDataSource(Services& services);
+    // The ten bound boxes in a form, with their tab order.
+    std::pair<QFormLayout*, QList<QWidget*>> createBoxes();
+    // Cancel and Save, then the window layout; returns Cancel and Save.
+    std::pair<QPushButton*, QPushButton*> createLayout(QWidget* strip, QFormLayout* form, QList<QWidget*>& tabOrder);
+    // Tab runs through the boxes, Cancel and Save in that order.
+    void applyTabOrder(const QList<QWidget*>& tabOrder);
+    // Save and Cancel.
+    void connectCommands(QPushButton* cancelButton, QPushButton* saveButton);
+
     void save();
     void cancel();
 

@@ -55,9 +55,27 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Picture Viewer"));
 
+    createDataSource(services);
+    const auto [area, select] = createPictureArea();
+    const auto [trip, date, lake] = createTripFrame();
+    QWidget* information = createInformation();
+    const auto [print, help, exit] = createLayout(area, select, trip, information);
+    bindFields(date, lake);
+    applyTabOrder(select, print, help, exit);
+    connectCommands(select, print, help, exit);
+    watchActivation(services);
+    openSource(services);
+    controls::placeCentred(this, 9480, 6690);
+}
+
+void PictureWindow::createDataSource(Services& services)
+{
     m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
+}
 
+std::pair<QWidget*, QPushButton*> PictureWindow::createPictureArea()
+{
     // Image1 in a fixed area of the box's size; with stretching off it shrinks to the picture's own size.
     auto* area = new QWidget(this);
     area->setFixedSize(boxSize());
@@ -72,7 +90,11 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     m_path->setReadOnly(true);
     m_path->setTabChangesFocus(true);
     m_path->setFixedHeight(40);
+    return {area, select};
+}
 
+std::tuple<QWidget*, QLabel*, QLabel*> PictureWindow::createTripFrame()
+{
     auto* trip = new QGroupBox(QStringLiteral("Trip"), this);
     trip->setObjectName(QStringLiteral("Frame2"));
     auto* date = valueLabel(trip, "Label4");
@@ -83,7 +105,11 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     tripLayout->addWidget(date);
     tripLayout->addWidget(new QLabel(QStringLiteral("Lake or River:"), trip));
     tripLayout->addWidget(lake);
+    return {trip, date, lake};
+}
 
+QWidget* PictureWindow::createInformation()
+{
     auto* information = new QGroupBox(QStringLiteral(" Information "), this);
     information->setObjectName(QStringLiteral("Frame1"));
     auto* note1 = new QLabel(QStringLiteral("The picture that is displayed when you close this form will be saved as "
@@ -99,7 +125,12 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
         note->setWordWrap(true);
         infoLayout->addWidget(note);
     }
+    return information;
+}
 
+std::tuple<QPushButton*, QPushButton*, QPushButton*> PictureWindow::createLayout(QWidget* area, QPushButton* select,
+                                                                                 QWidget* trip, QWidget* information)
+{
     auto* print = controls::commandButton(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
     auto* help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
     auto* exit = controls::commandButton(QStringLiteral("cmdExit"), QStringLiteral("&Close"), this);
@@ -123,28 +154,43 @@ PictureWindow::PictureWindow(Services& services, QWidget* parent) : QWidget(pare
     root->setSpacing(8);
     root->addLayout(left);
     root->addLayout(right, 1);
+    return {print, help, exit};
+}
 
+void PictureWindow::bindFields(QLabel* date, QLabel* lake)
+{
     m_data1->bind(date, QStringLiteral("Date"));
     m_data1->bind(lake, QStringLiteral("Lake"));
     m_data1->bind(m_path, QStringLiteral("Picture"));
+}
 
+void PictureWindow::applyTabOrder(QPushButton* select, QPushButton* print, QPushButton* help, QPushButton* exit)
+{
     setTabOrder(select, m_path);
     setTabOrder(m_path, print);
     setTabOrder(print, help);
     setTabOrder(help, exit);
+}
 
+void PictureWindow::connectCommands(QPushButton* select, QPushButton* print, QPushButton* help, QPushButton* exit)
+{
     connect(select, &QPushButton::clicked, this, &PictureWindow::selectPicture);
     connect(print, &QPushButton::clicked, this, &PictureWindow::printPicture);
     connect(help, &QPushButton::clicked, this, [this] { controls::showHelp(m_services, kHelpTopic, this); });
     connect(exit, &QPushButton::clicked, this, &QWidget::close);
+}
 
+void PictureWindow::watchActivation(Services& services)
+{
     // Each activation loads the picture again; coming back from a message box or another program is none.
     new FormActivation(services.windows, this, [this] { loadStoredPicture(); });
+}
 
+void PictureWindow::openSource(Services& services)
+{
     if (!m_data1->open())
         services.messages.warning(
             nullptr, messageLines({QStringLiteral("The booking could not be opened."), m_data1->lastError()}));
-    controls::placeCentred(this, 9480, 6690);
 }
 
 PictureWindow::~PictureWindow() = default;

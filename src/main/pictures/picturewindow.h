@@ -7,7 +7,12 @@
 #include <QSize>
 #include <QWidget>
 
+#include <tuple>
+#include <utility>
+
+class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace quorvik {
 
@@ -37,6 +42,28 @@ public:
     void printPicture();
 
 private:
+    // Data1 on the Booking table.
+    void createDataSource(Services& services);
+    // Image1 in its fixed area, Select and the path box; returns the area and Select.
+    std::pair<QWidget*, QPushButton*> createPictureArea();
+    // The Trip frame; returns it with its date and lake labels.
+    std::tuple<QWidget*, QLabel*, QLabel*> createTripFrame();
+    // The Information frame of notes.
+    QWidget* createInformation();
+    // Print, Help and Close, then the window layout; returns the three buttons.
+    std::tuple<QPushButton*, QPushButton*, QPushButton*> createLayout(QWidget* area, QPushButton* select, QWidget* trip,
+                                                                      QWidget* information);
+    // The date, lake and path bound to the booking.
+    void bindFields(QLabel* date, QLabel* lake);
+    // Select, the path, Print, Help, Close.
+    void applyTabOrder(QPushButton* select, QPushButton* print, QPushButton* help, QPushButton* exit);
+    // Select, Print, Help and Close.
+    void connectCommands(QPushButton* select, QPushButton* print, QPushButton* help, QPushButton* exit);
+    // Each activation loads the picture again.
+    void watchActivation(Services& services);
+    // Opens Data1, warning when it cannot.
+    void openSource(Services& services);
+
     // What was decoded last: the file as it was then and the size it was decoded for.
     struct FileStamp
     {

@@ -32,12 +32,28 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     setWindowTitle(QStringLiteral("Find Log Page By:"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
+    openSource(services);
+    const auto [subjectLabel, dateLabel] = createLists();
+    connectLists();
+    closeOnEscape();
+    const auto [instruction, picture, close] = createBottomRow();
+    createLayout(subjectLabel, dateLabel, instruction, picture, close);
+
+    new FormActivation(services.windows, this, [this] { writeCount(); });
+    controls::placeCentred(this, 4680, 3195);
+}
+
+void PageFinder::openSource(Services& services)
+{
     m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
     if (!m_data->open())
         services.messages.warning(
             nullptr, messageLines({QStringLiteral("The fishing log could not be opened."), m_data->lastError()}));
+}
 
+std::pair<QLabel*, QLabel*> PageFinder::createLists()
+{
     auto* subjectLabel = new QLabel(QStringLiteral("Subject"), this);
     auto* dateLabel = new QLabel(QStringLiteral("Date"), this);
     m_subjects = new DataList(this);
@@ -50,7 +66,11 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     m_dates->setMinimumSize(px(1395), px(2010));
     subjectLabel->setBuddy(m_subjects);
     dateLabel->setBuddy(m_dates);
+    return {subjectLabel, dateLabel};
+}
 
+void PageFinder::connectLists()
+{
     // Side by side, line k of one list beside line k of the other.
     connect(m_subjects->verticalScrollBar(), &QScrollBar::valueChanged, m_dates->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -78,9 +98,16 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     };
     follow(m_subjects, m_dates);
     follow(m_dates, m_subjects);
+}
+
+void PageFinder::closeOnEscape()
+{
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
 
+std::tuple<QLabel*, QLabel*, QPushButton*> PageFinder::createBottomRow()
+{
     auto* instruction = new QLabel(QStringLiteral("Single-Click on a Subject or Date"), this);
     instruction->setAlignment(Qt::AlignCenter);
     auto* picture = new QLabel(this);
@@ -92,7 +119,12 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    return {instruction, picture, close};
+}
 
+void PageFinder::createLayout(QLabel* subjectLabel, QLabel* dateLabel, QLabel* instruction, QLabel* picture,
+                              QPushButton* close)
+{
     auto* lists = new QGridLayout;
     lists->setHorizontalSpacing(6);
     lists->setVerticalSpacing(2);
@@ -113,9 +145,6 @@ PageFinder::PageFinder(Services& services, QWidget* parent) : QWidget(parent), m
     root->addLayout(lists, 1);
     root->addWidget(instruction);
     root->addLayout(bottom);
-
-    new FormActivation(services.windows, this, [this] { writeCount(); });
-    controls::placeCentred(this, 4680, 3195);
 }
 
 PageFinder::~PageFinder() = default;

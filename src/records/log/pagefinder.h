@@ -4,7 +4,11 @@
 
 #include <QWidget>
 
+#include <tuple>
+#include <utility>
+
 class QLabel;
+class QPushButton;
 
 namespace quorvik {
 
@@ -25,6 +29,20 @@ public:
     DataList* dates() const { return m_dates; }
 
 private:
+    // Data1 on the Diary table, warning when it cannot be opened.
+    void openSource(Services& services);
+    // The two lists on Data1; returns their captions.
+    std::pair<QLabel*, QLabel*> createLists();
+    // The lists scroll, pick and highlight together.
+    void connectLists();
+    // Escape closes the finder.
+    void closeOnEscape();
+    // The instruction, the picture, the page count and Close; returns all but the count.
+    std::tuple<QLabel*, QLabel*, QPushButton*> createBottomRow();
+    // The lists above the instruction and the bottom row.
+    void createLayout(QLabel* subjectLabel, QLabel* dateLabel, QLabel* instruction, QLabel* picture,
+                      QPushButton* close);
+
     void writeCount();
     void pick(Bookmark page);
 
