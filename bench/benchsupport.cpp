@@ -1,7 +1,8 @@
 #include "benchsupport.h"
 
 #include "data/database.h"
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 
 #include <QApplication>
 #include <QDir>

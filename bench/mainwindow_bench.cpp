@@ -14,7 +14,7 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/datalist.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "main/mainwindow/mainwindow.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"

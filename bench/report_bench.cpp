@@ -3,8 +3,8 @@
 
 #include "benchsupport.h"
 
-#include "data/datetext.h"
-#include "data/programfolder.h"
+#include "platform/datetext.h"
+#include "platform/programfolder.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/reportcomponent.h"

@@ -3,7 +3,7 @@
 #include "app/startup.h"
 #include "app/windowregistry.h"
 #include "data/database.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "platform/buttonkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"

@@ -1,6 +1,6 @@
 #include "app/services.h"
 
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 
 namespace quorvik {
 

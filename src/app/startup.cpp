@@ -6,7 +6,8 @@
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/filecheck.h"
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "platform/messages.h"
 
 #include "setup/databasefile.h"
@@ -83,13 +84,13 @@ bool startProgram(Services& services)
         if (!mend)
             return false;
         registerWindows(services);
-        return services.windows.show(QStringLiteral("frmDbutility")) != nullptr;
+        return services.windows.show(QLatin1String(windownames::kDbUtility)) != nullptr;
     }
     installFailureNotice(services);
     // The main window's counts, made while its controls are built.
     services.database.prefetchCounts({QStringLiteral("Booking"), QStringLiteral("Phone")});
     registerWindows(services);
-    if (!services.windows.show(QStringLiteral("frmMain")))
+    if (!services.windows.show(QLatin1String(windownames::kMain)))
         return false;
     startWholeFileCheck(services, services.uncleanExit);
     return true;
@@ -142,7 +143,7 @@ void startWholeFileCheck(Services& services, bool afterUncleanExit)
         &check, &FileCheck::damaged, &check, [&services, found](const QString& path, const QString& details) {
             *found = true;
             services.messages.warning(
-                services.windows.find(QStringLiteral("frmMain")),
+                services.windows.find(QLatin1String(windownames::kMain)),
                 messageLines(
                     {QStringLiteral("The database file \"%1\" is damaged:").arg(QDir::toNativeSeparators(path)),
                      details, QString(),
@@ -160,7 +161,7 @@ QWidget* showDatabaseUtility(Services& services)
     // The utility copies and replaces the file as a whole: every other window goes first, a window that
     // refused to close included, and with them every connection to the file. The main window, which asks
     // for this while it closes, has closed its data sources and is deleted when its closing ends.
-    QWidget* closing = services.windows.find(QStringLiteral("frmMain"));
+    QWidget* closing = services.windows.find(QLatin1String(windownames::kMain));
     const QList<QWidget*> windows = services.windows.loadedWindows();
     for (QWidget* window : windows) {
         unloadDataSources(window);
@@ -170,7 +171,7 @@ QWidget* showDatabaseUtility(Services& services)
     services.report = nullptr;
     services.help = nullptr;
     services.database.close();
-    return services.windows.show(QStringLiteral("frmDbutility"));
+    return services.windows.show(QLatin1String(windownames::kDbUtility));
 }
 
 void endProgram(Services& services)

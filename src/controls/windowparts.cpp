@@ -1,7 +1,6 @@
 #include "controls/windowparts.h"
 
 #include "app/services.h"
-#include "app/windowregistry.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "platform/helpdialog.h"

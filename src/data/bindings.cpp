@@ -4,7 +4,7 @@
 #include "data/datacombo.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/exacttext.h"
 
 #include <QComboBox>

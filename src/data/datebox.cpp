@@ -1,6 +1,6 @@
 #include "data/datebox.h"
 
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "platform/messages.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "data/flexgrid.h"
 
 #include "data/datasource.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "platform/twips.h"
 
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 
 #include "data/database.h"
 #include "data/datasource.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "platform/sqlitestatement.h"
 
 #include <QLocale>

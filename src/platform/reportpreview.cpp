@@ -1,6 +1,6 @@
 #include "platform/reportpreview.h"
 
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "platform/buttonkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"

@@ -1,6 +1,6 @@
 #include "platform/reportrenderer.h"
 
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "platform/boundedread.h"
 #include "platform/reportlayout.h"
 #include "platform/reporttemplate.h"

@@ -1,7 +1,7 @@
 #include "setup/databasefile.h"
 
 #include "data/database.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "platform/sqlitestatement.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "controls/windowparts.h"
 #include "platform/filedialogs.h"
 #include "platform/helpdialog.h"

@@ -1,7 +1,8 @@
 #include "app/services.h"
 #include "app/startup.h"
 #include "data/database.h"
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "testenv.h"
 
 #include <QApplication>

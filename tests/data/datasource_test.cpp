@@ -1,7 +1,7 @@
 #include "data/datacombo.h"
 #include "data/datalist.h"
 #include "data/datasource.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/flexgrid.h"
 #include "testenv.h"
 

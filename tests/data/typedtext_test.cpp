@@ -1,5 +1,5 @@
 #include "data/amounttext.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/keyfilter.h"
 #include "qtprinters.h"
 

@@ -1,4 +1,5 @@
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "platform/helpdialog.h"
 #include "platform/helpfile.h"
 #include "platform/helpwindow.h"

@@ -1,4 +1,5 @@
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpageview.h"
 #include "platform/reportpreview.h"

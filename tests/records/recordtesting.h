@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/windowregistry.h"
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "controls/keyedtoolbar.h"
 #include "loadedmain.h"
 #include "testenv.h"

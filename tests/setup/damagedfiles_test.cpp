@@ -4,7 +4,7 @@
 
 #include "app/startup.h"
 #include "app/windowregistry.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "dbfiles.h"
 #include "setup/databasefile.h"
 #include "setup/dbutility.h"

@@ -3,7 +3,8 @@
 
 #include "app/startup.h"
 #include "app/windowfactories.h"
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "dbfiles.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"

@@ -1,7 +1,7 @@
 #include "testenv.h"
 
 #include "app/startup.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -5,7 +5,7 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datebox.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
 #include "controls/windowparts.h"

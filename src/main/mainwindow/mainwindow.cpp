@@ -8,9 +8,9 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/datalist.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/flexgrid.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/messages.h"
@@ -797,19 +797,19 @@ void MainWindow::onToolbarClick(const QString& key)
     else if (key == QLatin1String("Contacts"))
         showView(View::Contacts);
     else if (key == QLatin1String("Reminders"))
-        showOtherWindow(QStringLiteral("frmReminder"));
+        showOtherWindow(QLatin1String(windownames::kReminderList));
     else if (key == QLatin1String("Calendar"))
-        showOtherWindow(QStringLiteral("frmCalendar"));
+        showOtherWindow(QLatin1String(windownames::kCalendar));
     else if (key == QLatin1String("Gear"))
-        showAndHideMain(QStringLiteral("frmFgear"));
+        showAndHideMain(QLatin1String(windownames::kGear));
     else if (key == QLatin1String("Patterns"))
-        showAndHideMain(QStringLiteral("frmPatterns"));
+        showAndHideMain(QLatin1String(windownames::kPatterns));
     else if (key == QLatin1String("Log"))
-        showOtherWindow(QStringLiteral("frmDiary"));
+        showOtherWindow(QLatin1String(windownames::kLog));
     else if (key == QLatin1String("Exit"))
         close();
     else if (key == QLatin1String("Search"))
-        showOtherWindow(QStringLiteral("frmFind"));
+        showOtherWindow(QLatin1String(windownames::kSearch));
 }
 
 void MainWindow::chooseViewFromMenu(View view)

@@ -5,7 +5,7 @@
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
 #include "data/datasource.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/flexgrid.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"

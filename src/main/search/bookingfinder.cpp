@@ -1,7 +1,7 @@
 #include "main/search/bookingfinder.h"
 
 #include "data/database.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/failuretext.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "data/programfolder.h"
+#include "platform/programfolder.h"
 #include "data/recordwindow.h"
 #include "main/search/foundlinesmodel.h"
 #include "platform/messages.h"

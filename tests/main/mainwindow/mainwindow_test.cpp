@@ -3,8 +3,9 @@
 #include "mainwindowtesting.h"
 
 #include "controls/keyedtoolbar.h"
-#include "data/datetext.h"
-#include "data/programfolder.h"
+#include "platform/datetext.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/reportcomponent.h"

@@ -3,7 +3,8 @@
 #include "data/datebox.h"
 #include "mainwindowtesting.h"
 
-#include "data/programfolder.h"
+#include "data/shippedfiles.h"
+#include "platform/programfolder.h"
 #include "main/bookings/bookingeditor.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"

@@ -4,7 +4,7 @@
 #include "mainwindowtesting.h"
 
 #include "data/datalist.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 
 #include <QScrollBar>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "app/windowfactories.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
 #include "testenv.h"

@@ -4,7 +4,7 @@
 #include "data/datalist.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "data/datetext.h"
+#include "platform/datetext.h"
 #include "data/recordwindow.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"

@@ -1,4 +1,4 @@
-#include "data/datetext.h"
+#include "platform/datetext.h"
 
 namespace quorvik {
 

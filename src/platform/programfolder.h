@@ -11,10 +11,6 @@ QString programFolder();
 // The full path of a file of the program folder.
 QString programFile(const QString& folder, const QString& name);
 
-// Puts every shipped file that is missing into the folder, and makes the delivered database when
-// trelby.mdb is missing. Existing files are never overwritten. Returns false with a message on failure.
-bool installShippedFiles(const QString& folder, QString* error);
-
 // The user's Documents folder, where the open and save dialogs start.
 QString documentsFolder();
 
