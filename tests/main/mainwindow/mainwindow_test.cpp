@@ -331,7 +331,6 @@ TEST_F(MainWindowTest, ActivationRewritesDateCountsAndWidthsEachTime)
 
 TEST_F(MainWindowTest, ShownAgainAfterBeingHiddenItActivatesAndKeepsItsView)
 {
-    standIn(QStringLiteral("frmFgear"));
     openMain();
     clickToolbar(5);
     clickToolbar(10);
@@ -364,7 +363,6 @@ class OpenWindowTest : public MainWindowFixture, public ::testing::WithParamInte
 TEST_P(OpenWindowTest, OpensItsWindowWhenThereIsOne)
 {
     const OpenCase& c = GetParam();
-    standIn(QString::fromLatin1(c.window));
     openMain();
     if (c.menuItem)
         trigger(QString::fromLatin1(c.menuItem));

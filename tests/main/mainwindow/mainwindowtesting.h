@@ -31,17 +31,16 @@
 
 namespace quorvik::test {
 
-// What the small stand-in windows of these tests saw: "close <name>", "show <name>", and for each showing
-// the bookmark of the window's data source at that moment.
+// What the small stand-in windows of these tests saw: "close <name>", "show <name>", and whether the main
+// window's data sources were open when each showed.
 struct WindowLog
 {
     QStringList events;
-    QMap<QString, Bookmark> bookmarkAtFirstShow;
     QMap<QString, bool> mainSourcesOpenAtShow;
 };
 
-// A small window standing in for a window of the program: optionally a data source (opened on its table),
-// the heading label and date pickers that the main window's commands reach, and a close box that refuses.
+// A small window standing in for a window of the program in the shutdown tests: optionally a data source
+// (opened on its table), a closing handler, and a close box that refuses.
 class StandInWindow final : public QWidget
 {
 public:
@@ -57,16 +56,6 @@ public:
         : m_services(services), m_name(name), m_options(std::move(options)), m_log(log)
     {
         setObjectName(name);
-        auto* layout = new QVBoxLayout(this);
-        auto* heading = new QLabel(QStringLiteral("Adding a new Contact"));
-        heading->setObjectName(QStringLiteral("Label1"));
-        layout->addWidget(heading);
-        for (const char* picker : {"DTPicker1", "DTPicker2"}) {
-            auto* edit = new DateBox(services.messages);
-            edit->setObjectName(QString::fromLatin1(picker));
-            edit->setDate(QDate(2000, 1, 1));
-            layout->addWidget(edit);
-        }
         if (!m_options.source.isEmpty()) {
             m_data = new DataSource(services.database, m_options.table, this);
             m_data->setObjectName(m_options.source);
@@ -81,8 +70,6 @@ protected:
     {
         QWidget::showEvent(event);
         m_log.events << QStringLiteral("show ") + m_name;
-        if (!m_log.bookmarkAtFirstShow.contains(m_name))
-            m_log.bookmarkAtFirstShow.insert(m_name, m_data ? m_data->bookmark() : 0);
         bool open = false;
         if (QWidget* main = m_services.windows.find(QStringLiteral("frmMain")))
             for (const DataSource* source : main->findChildren<DataSource*>())
