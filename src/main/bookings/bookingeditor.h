@@ -6,8 +6,12 @@
 #include <QDate>
 #include <QWidget>
 
+#include <array>
+
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvik {
@@ -43,6 +47,58 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frames, boxes and buttons that more than one step below reaches.
+    struct Parts
+    {
+        QGroupBox* client = nullptr;
+        QGroupBox* trip = nullptr;
+        QGroupBox* payment = nullptr;
+        QLineEdit* address = nullptr;        // Text3
+        QLineEdit* address2 = nullptr;       // Text4
+        QLineEdit* city = nullptr;           // Text5
+        QLineEdit* zip = nullptr;            // Text6
+        QLineEdit* home = nullptr;           // Text7
+        QLineEdit* work = nullptr;           // Text13
+        QLineEdit* mobile = nullptr;         // Text14
+        QLineEdit* email = nullptr;          // Text8
+        QLineEdit* lodging = nullptr;        // Text9
+        QPlainTextEdit* notes = nullptr;     // Text1
+        DataCombo* type = nullptr;           // DBCombo4
+        DataCombo* lake = nullptr;           // DBCombo1
+        DataCombo* meetAt = nullptr;         // DBCombo2
+        QComboBox* paidBy = nullptr;         // Combo2
+        QPlainTextEdit* remarks = nullptr;   // Text11
+        QPushButton* help = nullptr;         // cmdHelp
+        QPushButton* cancelButton = nullptr; // cmdCancel
+        QPushButton* ok = nullptr;           // cmdOK
+    };
+
+    // The Client Information frame: name, address, state, phones, email, lodging and trip notes.
+    void createClientFrame(Parts& p);
+    // The Trip Information frame: trip date, type, lake and meeting place.
+    void createTripFrame(Services& services, Parts& p);
+    // The Payment Information frame: the money boxes, Balance Due, Paid By, the deposit date and Remarks.
+    void createPaymentFrame(Services& services, Parts& p);
+    // Help, Cancel (the date boxes' way out) and Save.
+    void createButtons(Parts& p);
+    // The client frame beside the trip and payment frames over the buttons.
+    void createLayout(const Parts& p);
+    // Tab runs through the boxes of the three frames, Help, Cancel and Save in that order.
+    void applyTabOrder(const Parts& p);
+    // The state codes, then Data1 and the five reference tables; returns the reference tables.
+    std::array<DataSource*, 5> makeDataSources(Services& services);
+    // The reference tables opened and given to their drop-down boxes.
+    void openRowSources(const Parts& p, DataSource* data2, DataSource* data3, DataSource* data4, DataSource* data5,
+                        DataSource* data6);
+    // Every box bound to its field of Booking.
+    void bindFields(const Parts& p);
+    // The lists and the money boxes sized to what they show.
+    void fitBoxes(const Parts& p);
+    // The money boxes and Balance Due watched for focus changes and refused keys.
+    void watchMoneyBoxes();
+    // Save, Cancel and Help.
+    void connectCommands(const Parts& p);
+
     void save();
     void cancel();
     void showHelp();
