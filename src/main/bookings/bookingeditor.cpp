@@ -2,7 +2,6 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "app/windowregistry.h"
 #include "data/amounttext.h"
 #include "data/datacombo.h"
 #include "data/datebox.h"
@@ -113,7 +112,8 @@ private:
     bool m_armed = false;
 };
 
-BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+BookingEditor::BookingEditor(Services& services, QWidget* parent)
+    : RowEditor(services, QStringLiteral("The booking"), &MainWindow::refreshBookings, parent)
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add a new Booking"));
 
@@ -278,8 +278,7 @@ void BookingEditor::applyTabOrder(const Parts& p)
         m_name,    p.address, p.address2,    p.city,     m_state, p.zip,          p.home,   p.work,        p.mobile,
         p.email,   p.lodging, p.notes,       m_tripDate, p.type,  p.lake,         p.meetAt, m_totalCharge, m_deposit,
         m_balance, p.paidBy,  m_depositDate, p.remarks,  p.help,  p.cancelButton, p.ok};
-    for (int i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    RowEditor::applyTabOrder(tabOrder);
 }
 
 std::array<DataSource*, 5> BookingEditor::makeDataSources(Services& services)
@@ -287,8 +286,7 @@ std::array<DataSource*, 5> BookingEditor::makeDataSources(Services& services)
     // Load: the state codes. Then the data sources open.
     m_state->addItems(stateCodes());
 
-    m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
-    m_data1->setObjectName(QStringLiteral("Data1"));
+    createDataSource(QStringLiteral("Booking"));
     auto* data2 = rowSource(services, "Data2", QStringLiteral("Lakes Fished"), this);
     auto* data3 = rowSource(services, "Data3", QStringLiteral("Marinas"), this);
     auto* data4 = rowSource(services, "Data4", QStringLiteral("Trip Rates"), this);
@@ -364,8 +362,7 @@ void BookingEditor::watchMoneyBoxes()
 
 void BookingEditor::connectCommands(const Parts& p)
 {
-    connect(p.ok, &QPushButton::clicked, this, &BookingEditor::save);
-    connect(p.cancelButton, &QPushButton::clicked, this, &BookingEditor::cancel);
+    RowEditor::connectCommands(p.cancelButton, p.ok);
     connect(p.help, &QPushButton::clicked, this, &BookingEditor::showHelp);
 }
 
@@ -373,21 +370,11 @@ BookingEditor::~BookingEditor() = default;
 
 bool BookingEditor::startNew(const QDate& day)
 {
-    if (m_data1->isPending())
-        return false;
-    if (!m_data1->addNew())
+    if (!RowEditor::startNew())
         return false;
     m_tripDate->setDate(day);
     m_depositDate->setDate(day);
     return true;
-}
-
-bool BookingEditor::startEdit(Bookmark bookmark)
-{
-    if (m_data1->isPending())
-        return false;
-    markEditing();
-    return m_data1->setBookmark(bookmark) && m_data1->edit();
 }
 
 void BookingEditor::markEditing()
@@ -519,30 +506,21 @@ void BookingEditor::computeBalance(Qt::FocusReason reason)
         swallowNextPress();
 }
 
-void BookingEditor::save()
+bool BookingEditor::checkBeforeSave()
 {
     // However Save is given (click, access key, Enter), the box being typed into is finished first.
     if (!finishFocusedBox())
-        return;
+        return false;
     // A typed date is taken, or refused with the box back on its last good date.
     for (DateBox* date : {m_tripDate, m_depositDate})
         if (!date->commit())
-            return;
+            return false;
     if (m_name->text().isEmpty()) {
         m_services.messages.warning(this, QStringLiteral("Please enter a client name or press Cancel to exit."));
         m_name->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
-    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
-        return;
-    if (auto* main = m_services.windows.find<MainWindow>())
-        main->refreshBookings();
-    close();
-}
-
-void BookingEditor::cancel()
-{
-    controls::cancelAndClose(m_services, this, m_data1);
+    return true;
 }
 
 void BookingEditor::showHelp()

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "app/windownames.h"
-#include "data/datasource.h"
+#include "main/bookings/roweditor.h"
 
 #include <QDate>
-#include <QWidget>
 
 #include <array>
 
@@ -23,7 +22,7 @@ class PressSwallower;
 
 // frmBooking: adds a row to Booking or changes one. It opens already adding or editing, as its opener
 // hands over; Save writes the row and closes, Cancel drops it and closes.
-class BookingEditor final : public QWidget
+class BookingEditor final : public RowEditor
 {
     Q_OBJECT
 public:
@@ -32,16 +31,14 @@ public:
     explicit BookingEditor(Services& services, QWidget* parent = nullptr);
     ~BookingEditor() override;
 
-    DataSource* data() const { return m_data1; }
-
     // The openers' steps. Both do nothing and return false while a row is already pending, so nothing typed
     // is lost when an opener is used again.
     // AddNew, then both date pickers set to the day.
     bool startNew(const QDate& day);
-    // Caption "Editing this Booking", the row made current by its bookmark, then Edit.
-    bool startEdit(Bookmark bookmark);
+    // startEdit: caption "Editing this Booking", the row made current by its bookmark, then Edit.
+    using RowEditor::startEdit;
     // The caption alone, which the main window gives before it stores what was typed there.
-    void markEditing();
+    void markEditing() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,8 +96,8 @@ private:
     // Save, Cancel and Help.
     void connectCommands(const Parts& p);
 
-    void save();
-    void cancel();
+    // Save first finishes the money box being typed into, takes the typed dates and wants a client name.
+    bool checkBeforeSave() override;
     void showHelp();
 
     void refuseKey(QComboBox* box);
@@ -111,9 +108,6 @@ private:
     QComboBox* moneyBoxOf(QObject* watched) const;
     bool leavesBox(QComboBox* box) const;
     bool finishFocusedBox();
-
-    Services& m_services;
-    DataSource* m_data1 = nullptr;
 
     QLineEdit* m_name = nullptr;        // Text2
     QLineEdit* m_balance = nullptr;     // Text12
