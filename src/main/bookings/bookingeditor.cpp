@@ -2,7 +2,6 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "app/windowregistry.h"
 #include "data/amounttext.h"
 #include "data/datacombo.h"
 #include "data/datebox.h"
@@ -113,40 +112,61 @@ private:
     bool m_armed = false;
 };
 
-BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+BookingEditor::BookingEditor(Services& services, QWidget* parent)
+    : RowEditor(services, QStringLiteral("The booking"), &MainWindow::refreshBookings, parent)
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add a new Booking"));
 
+    Parts p;
+    createClientFrame(p);
+    createTripFrame(services, p);
+    createPaymentFrame(services, p);
+    createButtons(p);
+    createLayout(p);
+    applyTabOrder(p);
+    const auto [data2, data3, data4, data5, data6] = makeDataSources(services);
+    openRowSources(p, data2, data3, data4, data5, data6);
+    bindFields(p);
+    m_data1->open();
+    fitBoxes(p);
+    watchMoneyBoxes();
+    connectCommands(p);
+
+    controls::placeCentred(this, 8160, 6255);
+}
+
+void BookingEditor::createClientFrame(Parts& p)
+{
     // Client Information
-    auto* client = new QGroupBox(QStringLiteral("Client Information"), this);
-    client->setObjectName(QStringLiteral("Frame1"));
-    auto* clientGrid = new QGridLayout(client);
+    p.client = new QGroupBox(QStringLiteral("Client Information"), this);
+    p.client->setObjectName(QStringLiteral("Frame1"));
+    auto* clientGrid = new QGridLayout(p.client);
     clientGrid->setVerticalSpacing(3);
     clientGrid->setContentsMargins(6, 4, 6, 4);
-    m_name = textBox("Text2", client);
-    auto* address = textBox("Text3", client);
-    auto* address2 = textBox("Text4", client);
-    auto* city = textBox("Text5", client);
-    m_state = new QComboBox(client);
+    m_name = textBox("Text2", p.client);
+    p.address = textBox("Text3", p.client);
+    p.address2 = textBox("Text4", p.client);
+    p.city = textBox("Text5", p.client);
+    m_state = new QComboBox(p.client);
     m_state->setObjectName(QStringLiteral("cmbState"));
     controls::makeTypeable(m_state);
     m_state->setMaxVisibleItems(15);
-    auto* zip = textBox("Text6", client);
-    auto* home = textBox("Text7", client);
-    auto* work = textBox("Text13", client);
-    auto* mobile = textBox("Text14", client);
-    auto* email = textBox("Text8", client);
-    auto* lodging = textBox("Text9", client);
-    auto* notes = notesBox("Text1", client);
+    p.zip = textBox("Text6", p.client);
+    p.home = textBox("Text7", p.client);
+    p.work = textBox("Text13", p.client);
+    p.mobile = textBox("Text14", p.client);
+    p.email = textBox("Text8", p.client);
+    p.lodging = textBox("Text9", p.client);
+    p.notes = notesBox("Text1", p.client);
     const QList<QPair<QString, QWidget*>> clientRows{
-        {QStringLiteral("Full Name:"), m_name}, {QStringLiteral("Address:"), address},
-        {QStringLiteral("Address:"), address2}, {QStringLiteral("City:"), city},
-        {QStringLiteral("State:"), m_state},    {QStringLiteral("Zip Code:"), zip},
-        {QStringLiteral("Home #:"), home},      {QStringLiteral("Work #:"), work},
-        {QStringLiteral("Mobile #:"), mobile},  {QStringLiteral("Email:"), email},
-        {QStringLiteral("Lodging:"), lodging},  {QStringLiteral("Trip Notes:"), notes}};
+        {QStringLiteral("Full Name:"), m_name},   {QStringLiteral("Address:"), p.address},
+        {QStringLiteral("Address:"), p.address2}, {QStringLiteral("City:"), p.city},
+        {QStringLiteral("State:"), m_state},      {QStringLiteral("Zip Code:"), p.zip},
+        {QStringLiteral("Home #:"), p.home},      {QStringLiteral("Work #:"), p.work},
+        {QStringLiteral("Mobile #:"), p.mobile},  {QStringLiteral("Email:"), p.email},
+        {QStringLiteral("Lodging:"), p.lodging},  {QStringLiteral("Trip Notes:"), p.notes}};
     for (int row = 0; row < clientRows.size(); ++row) {
-        auto* label = fieldLabel(clientRows[row].first, client);
+        auto* label = fieldLabel(clientRows[row].first, p.client);
         label->setBuddy(clientRows[row].second);
         if (row == clientRows.size() - 1)
             label->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -156,44 +176,50 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     m_state->setFixedWidth(comboWidth(m_state, QStringList(stateCodes()) << QStringLiteral("WW")));
     clientGrid->setAlignment(m_state, Qt::AlignLeft);
     clientGrid->setRowStretch(clientRows.size() - 1, 1);
+}
 
+void BookingEditor::createTripFrame(Services& services, Parts& p)
+{
     // Trip Information
-    auto* trip = new QGroupBox(QStringLiteral("Trip Information"), this);
-    trip->setObjectName(QStringLiteral("Frame2"));
-    auto* tripGrid = new QGridLayout(trip);
+    p.trip = new QGroupBox(QStringLiteral("Trip Information"), this);
+    p.trip->setObjectName(QStringLiteral("Frame2"));
+    auto* tripGrid = new QGridLayout(p.trip);
     tripGrid->setVerticalSpacing(3);
     tripGrid->setContentsMargins(6, 4, 6, 4);
-    m_tripDate = controls::dateBox(services.messages, QStringLiteral("DTPicker1"), trip);
-    auto* type = tableCombo("DBCombo4", trip);
-    auto* lake = tableCombo("DBCombo1", trip);
-    auto* meetAt = tableCombo("DBCombo2", trip);
+    m_tripDate = controls::dateBox(services.messages, QStringLiteral("DTPicker1"), p.trip);
+    p.type = tableCombo("DBCombo4", p.trip);
+    p.lake = tableCombo("DBCombo1", p.trip);
+    p.meetAt = tableCombo("DBCombo2", p.trip);
     const QList<QPair<QString, QWidget*>> tripRows{{QStringLiteral("Trip Date:"), m_tripDate},
-                                                   {QStringLiteral("Type:"), type},
-                                                   {QStringLiteral("Fishing at:"), lake},
-                                                   {QStringLiteral("Meet at:"), meetAt}};
+                                                   {QStringLiteral("Type:"), p.type},
+                                                   {QStringLiteral("Fishing at:"), p.lake},
+                                                   {QStringLiteral("Meet at:"), p.meetAt}};
     for (int row = 0; row < tripRows.size(); ++row) {
-        tripGrid->addWidget(fieldLabel(tripRows[row].first, trip), row, 0);
+        tripGrid->addWidget(fieldLabel(tripRows[row].first, p.trip), row, 0);
         tripGrid->addWidget(tripRows[row].second, row, 1);
     }
     tripGrid->setColumnStretch(1, 1);
+}
 
+void BookingEditor::createPaymentFrame(Services& services, Parts& p)
+{
     // Payment Information
-    auto* payment = new QGroupBox(QStringLiteral("Payment Information"), this);
-    payment->setObjectName(QStringLiteral("Frame3"));
-    auto* payGrid = new QGridLayout(payment);
+    p.payment = new QGroupBox(QStringLiteral("Payment Information"), this);
+    p.payment->setObjectName(QStringLiteral("Frame3"));
+    auto* payGrid = new QGridLayout(p.payment);
     payGrid->setVerticalSpacing(3);
     payGrid->setContentsMargins(6, 4, 6, 4);
     payGrid->setHorizontalSpacing(4);
-    m_totalCharge = tableCombo("DBCombo3", payment);
-    m_deposit = tableCombo("DBCombo5", payment);
-    m_balance = textBox("Text12", payment);
-    auto* paidBy = new QComboBox(payment);
-    paidBy->setObjectName(QStringLiteral("Combo2"));
-    controls::makeTypeable(paidBy);
-    paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
-                      QStringLiteral("Credit Card")});
-    m_depositDate = controls::dateBox(services.messages, QStringLiteral("DTPicker2"), payment);
-    auto* remarks = notesBox("Text11", payment);
+    m_totalCharge = tableCombo("DBCombo3", p.payment);
+    m_deposit = tableCombo("DBCombo5", p.payment);
+    m_balance = textBox("Text12", p.payment);
+    p.paidBy = new QComboBox(p.payment);
+    p.paidBy->setObjectName(QStringLiteral("Combo2"));
+    controls::makeTypeable(p.paidBy);
+    p.paidBy->addItems({QStringLiteral("Cash"), QStringLiteral("Check"), QStringLiteral("Money Order"),
+                        QStringLiteral("Credit Card")});
+    m_depositDate = controls::dateBox(services.messages, QStringLiteral("DTPicker2"), p.payment);
+    p.remarks = notesBox("Text11", p.payment);
     struct PayRow
     {
         QString label;
@@ -203,104 +229,127 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
     const QList<PayRow> payRows{{QStringLiteral("Total Charge:"), m_totalCharge, true},
                                 {QStringLiteral("Deposit Amount:"), m_deposit, true},
                                 {QStringLiteral("Balance Due:"), m_balance, true},
-                                {QStringLiteral("Paid By:"), paidBy, false},
+                                {QStringLiteral("Paid By:"), p.paidBy, false},
                                 {QStringLiteral("Deposit Received:"), m_depositDate, false},
-                                {QStringLiteral("Remarks:"), remarks, false}};
+                                {QStringLiteral("Remarks:"), p.remarks, false}};
     for (int row = 0; row < payRows.size(); ++row) {
-        auto* label = fieldLabel(payRows[row].label, payment);
-        if (payRows[row].box == remarks)
+        auto* label = fieldLabel(payRows[row].label, p.payment);
+        if (payRows[row].box == p.remarks)
             label->setAlignment(Qt::AlignRight | Qt::AlignTop);
         payGrid->addWidget(label, row, 0);
         if (payRows[row].dollar)
-            payGrid->addWidget(new QLabel(QStringLiteral("$"), payment), row, 1);
+            payGrid->addWidget(new QLabel(QStringLiteral("$"), p.payment), row, 1);
         payGrid->addWidget(payRows[row].box, row, 2);
     }
     payGrid->setColumnStretch(2, 1);
     payGrid->setRowStretch(payRows.size() - 1, 1);
+}
 
-    auto* help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this, true);
-    auto* cancelButton = controls::commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this, true);
-    m_cancel = cancelButton;
-    m_tripDate->setWayOut(cancelButton);
-    m_depositDate->setWayOut(cancelButton);
-    auto* ok = controls::commandButton(QStringLiteral("cmdOK"), QStringLiteral("&Save"), this, true);
+void BookingEditor::createButtons(Parts& p)
+{
+    p.help = controls::commandButton(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this, true);
+    p.cancelButton = controls::commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this, true);
+    m_cancel = p.cancelButton;
+    m_tripDate->setWayOut(p.cancelButton);
+    m_depositDate->setWayOut(p.cancelButton);
+    p.ok = controls::commandButton(QStringLiteral("cmdOK"), QStringLiteral("&Save"), this, true);
+}
 
+void BookingEditor::createLayout(const Parts& p)
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(help);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(ok);
+    buttons->addWidget(p.help);
+    buttons->addWidget(p.cancelButton);
+    buttons->addWidget(p.ok);
     auto* right = new QVBoxLayout;
-    right->addWidget(trip);
-    right->addWidget(payment, 1);
+    right->addWidget(p.trip);
+    right->addWidget(p.payment, 1);
     right->addLayout(buttons);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 6);
-    layout->addWidget(client, 1);
+    layout->addWidget(p.client, 1);
     layout->addLayout(right, 1);
+}
 
-    const QList<QWidget*> tabOrder{m_name,  address, address2,      city,      m_state,   zip,        home,
-                                   work,    mobile,  email,         lodging,   notes,     m_tripDate, type,
-                                   lake,    meetAt,  m_totalCharge, m_deposit, m_balance, paidBy,     m_depositDate,
-                                   remarks, help,    cancelButton,  ok};
-    for (int i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+void BookingEditor::applyTabOrder(const Parts& p)
+{
+    const QList<QWidget*> tabOrder{
+        m_name,    p.address, p.address2,    p.city,     m_state, p.zip,          p.home,   p.work,        p.mobile,
+        p.email,   p.lodging, p.notes,       m_tripDate, p.type,  p.lake,         p.meetAt, m_totalCharge, m_deposit,
+        m_balance, p.paidBy,  m_depositDate, p.remarks,  p.help,  p.cancelButton, p.ok};
+    RowEditor::applyTabOrder(tabOrder);
+}
 
+std::array<DataSource*, 5> BookingEditor::makeDataSources(Services& services)
+{
     // Load: the state codes. Then the data sources open.
     m_state->addItems(stateCodes());
 
-    m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
-    m_data1->setObjectName(QStringLiteral("Data1"));
+    createDataSource(QStringLiteral("Booking"));
     auto* data2 = rowSource(services, "Data2", QStringLiteral("Lakes Fished"), this);
     auto* data3 = rowSource(services, "Data3", QStringLiteral("Marinas"), this);
     auto* data4 = rowSource(services, "Data4", QStringLiteral("Trip Rates"), this);
     auto* data5 = rowSource(services, "Data5", QStringLiteral("Trip Type"), this);
     auto* data6 = rowSource(services, "Data6", QStringLiteral("Deposits"), this);
+    return {data2, data3, data4, data5, data6};
+}
 
-    lake->setInitialText(QStringLiteral("Select Lake or River"));
-    meetAt->setInitialText(QStringLiteral("Select location"));
+void BookingEditor::openRowSources(const Parts& p, DataSource* data2, DataSource* data3, DataSource* data4,
+                                   DataSource* data5, DataSource* data6)
+{
+    p.lake->setInitialText(QStringLiteral("Select Lake or River"));
+    p.meetAt->setInitialText(QStringLiteral("Select location"));
     for (DataSource* source : {data2, data3, data4, data5, data6})
         source->open();
-    lake->setRowSource(data2, QStringLiteral("Lake"));
-    meetAt->setRowSource(data3, QStringLiteral("Ramps"));
+    p.lake->setRowSource(data2, QStringLiteral("Lake"));
+    p.meetAt->setRowSource(data3, QStringLiteral("Ramps"));
     m_totalCharge->setRowSource(data4, QStringLiteral("Trip Rates"), QStringLiteral("Trip Rates"));
-    type->setRowSource(data5, QStringLiteral("Trip Type"));
+    p.type->setRowSource(data5, QStringLiteral("Trip Type"));
     m_deposit->setRowSource(data6, QStringLiteral("Deposits"));
+}
 
+void BookingEditor::bindFields(const Parts& p)
+{
     const QList<QPair<QWidget*, QString>> bound{{m_name, QStringLiteral("Name")},
-                                                {address, QStringLiteral("Address")},
-                                                {address2, QStringLiteral("Address2")},
-                                                {city, QStringLiteral("City")},
+                                                {p.address, QStringLiteral("Address")},
+                                                {p.address2, QStringLiteral("Address2")},
+                                                {p.city, QStringLiteral("City")},
                                                 {m_state, QStringLiteral("State")},
-                                                {zip, QStringLiteral("ZipCode")},
-                                                {home, QStringLiteral("Telephone")},
-                                                {work, QStringLiteral("Work Phone")},
-                                                {mobile, QStringLiteral("Cell Phone")},
-                                                {email, QStringLiteral("Email")},
-                                                {lodging, QStringLiteral("Lodging")},
-                                                {notes, QStringLiteral("Notes")},
+                                                {p.zip, QStringLiteral("ZipCode")},
+                                                {p.home, QStringLiteral("Telephone")},
+                                                {p.work, QStringLiteral("Work Phone")},
+                                                {p.mobile, QStringLiteral("Cell Phone")},
+                                                {p.email, QStringLiteral("Email")},
+                                                {p.lodging, QStringLiteral("Lodging")},
+                                                {p.notes, QStringLiteral("Notes")},
                                                 {m_tripDate, QStringLiteral("Date")},
-                                                {type, QStringLiteral("Type")},
-                                                {lake, QStringLiteral("Lake")},
-                                                {meetAt, QStringLiteral("Meet At")},
+                                                {p.type, QStringLiteral("Type")},
+                                                {p.lake, QStringLiteral("Lake")},
+                                                {p.meetAt, QStringLiteral("Meet At")},
                                                 {m_totalCharge, QStringLiteral("Total Charge")},
                                                 {m_deposit, QStringLiteral("Deposit Amount")},
                                                 {m_balance, QStringLiteral("Balance Due")},
-                                                {paidBy, QStringLiteral("Paid By")},
+                                                {p.paidBy, QStringLiteral("Paid By")},
                                                 {m_depositDate, QStringLiteral("Deposit Received")},
-                                                {remarks, QStringLiteral("Billing Notes")}};
+                                                {p.remarks, QStringLiteral("Billing Notes")}};
     for (const auto& [control, field] : bound)
         m_data1->bind(control, field);
-    m_data1->open();
+}
 
+void BookingEditor::fitBoxes(const Parts& p)
+{
     // Every entry of the lists shows whole, and the money boxes twelve digits and cents.
-    for (QComboBox* combo :
-         {static_cast<QComboBox*>(type), static_cast<QComboBox*>(lake), static_cast<QComboBox*>(meetAt), paidBy})
+    for (QComboBox* combo : {static_cast<QComboBox*>(p.type), static_cast<QComboBox*>(p.lake),
+                             static_cast<QComboBox*>(p.meetAt), p.paidBy})
         fitComboToEntries(combo);
     for (QComboBox* combo : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)})
         fitComboToEntries(combo, {widestAmount()});
     fitTextBox(m_balance, widestAmount());
+}
 
+void BookingEditor::watchMoneyBoxes()
+{
     // The money boxes and Balance Due. Keys reach an editable combo box itself when it has the focus and
     // its line edit when sent there directly; both are watched.
     for (QComboBox* box : {static_cast<QComboBox*>(m_totalCharge), static_cast<QComboBox*>(m_deposit)}) {
@@ -309,33 +358,23 @@ BookingEditor::BookingEditor(Services& services, QWidget* parent) : QWidget(pare
         filterKeys(box, [this, box] { refuseKey(box); });
     }
     m_balance->installEventFilter(this);
+}
 
-    connect(ok, &QPushButton::clicked, this, &BookingEditor::save);
-    connect(cancelButton, &QPushButton::clicked, this, &BookingEditor::cancel);
-    connect(help, &QPushButton::clicked, this, &BookingEditor::showHelp);
-
-    controls::placeCentred(this, 8160, 6255);
+void BookingEditor::connectCommands(const Parts& p)
+{
+    RowEditor::connectCommands(p.cancelButton, p.ok);
+    connect(p.help, &QPushButton::clicked, this, &BookingEditor::showHelp);
 }
 
 BookingEditor::~BookingEditor() = default;
 
 bool BookingEditor::startNew(const QDate& day)
 {
-    if (m_data1->isPending())
-        return false;
-    if (!m_data1->addNew())
+    if (!RowEditor::startNew())
         return false;
     m_tripDate->setDate(day);
     m_depositDate->setDate(day);
     return true;
-}
-
-bool BookingEditor::startEdit(Bookmark bookmark)
-{
-    if (m_data1->isPending())
-        return false;
-    markEditing();
-    return m_data1->setBookmark(bookmark) && m_data1->edit();
 }
 
 void BookingEditor::markEditing()
@@ -467,30 +506,21 @@ void BookingEditor::computeBalance(Qt::FocusReason reason)
         swallowNextPress();
 }
 
-void BookingEditor::save()
+bool BookingEditor::checkBeforeSave()
 {
     // However Save is given (click, access key, Enter), the box being typed into is finished first.
     if (!finishFocusedBox())
-        return;
+        return false;
     // A typed date is taken, or refused with the box back on its last good date.
     for (DateBox* date : {m_tripDate, m_depositDate})
         if (!date->commit())
-            return;
+            return false;
     if (m_name->text().isEmpty()) {
         m_services.messages.warning(this, QStringLiteral("Please enter a client name or press Cancel to exit."));
         m_name->setFocus(Qt::OtherFocusReason);
-        return;
+        return false;
     }
-    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The booking")))
-        return;
-    if (auto* main = m_services.windows.find<MainWindow>())
-        main->refreshBookings();
-    close();
-}
-
-void BookingEditor::cancel()
-{
-    controls::cancelAndClose(m_services, this, m_data1);
+    return true;
 }
 
 void BookingEditor::showHelp()

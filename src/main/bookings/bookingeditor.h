@@ -1,13 +1,16 @@
 #pragma once
 
 #include "app/windownames.h"
-#include "data/datasource.h"
+#include "main/bookings/roweditor.h"
 
 #include <QDate>
-#include <QWidget>
+
+#include <array>
 
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvik {
@@ -19,7 +22,7 @@ class PressSwallower;
 
 // frmBooking: adds a row to Booking or changes one. It opens already adding or editing, as its opener
 // hands over; Save writes the row and closes, Cancel drops it and closes.
-class BookingEditor final : public QWidget
+class BookingEditor final : public RowEditor
 {
     Q_OBJECT
 public:
@@ -28,23 +31,73 @@ public:
     explicit BookingEditor(Services& services, QWidget* parent = nullptr);
     ~BookingEditor() override;
 
-    DataSource* data() const { return m_data1; }
-
     // The openers' steps. Both do nothing and return false while a row is already pending, so nothing typed
     // is lost when an opener is used again.
     // AddNew, then both date pickers set to the day.
     bool startNew(const QDate& day);
-    // Caption "Editing this Booking", the row made current by its bookmark, then Edit.
-    bool startEdit(Bookmark bookmark);
+    // startEdit: caption "Editing this Booking", the row made current by its bookmark, then Edit.
+    using RowEditor::startEdit;
     // The caption alone, which the main window gives before it stores what was typed there.
-    void markEditing();
+    void markEditing() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void save();
-    void cancel();
+    // The frames, boxes and buttons that more than one step below reaches.
+    struct Parts
+    {
+        QGroupBox* client = nullptr;
+        QGroupBox* trip = nullptr;
+        QGroupBox* payment = nullptr;
+        QLineEdit* address = nullptr;        // Text3
+        QLineEdit* address2 = nullptr;       // Text4
+        QLineEdit* city = nullptr;           // Text5
+        QLineEdit* zip = nullptr;            // Text6
+        QLineEdit* home = nullptr;           // Text7
+        QLineEdit* work = nullptr;           // Text13
+        QLineEdit* mobile = nullptr;         // Text14
+        QLineEdit* email = nullptr;          // Text8
+        QLineEdit* lodging = nullptr;        // Text9
+        QPlainTextEdit* notes = nullptr;     // Text1
+        DataCombo* type = nullptr;           // DBCombo4
+        DataCombo* lake = nullptr;           // DBCombo1
+        DataCombo* meetAt = nullptr;         // DBCombo2
+        QComboBox* paidBy = nullptr;         // Combo2
+        QPlainTextEdit* remarks = nullptr;   // Text11
+        QPushButton* help = nullptr;         // cmdHelp
+        QPushButton* cancelButton = nullptr; // cmdCancel
+        QPushButton* ok = nullptr;           // cmdOK
+    };
+
+    // The Client Information frame: name, address, state, phones, email, lodging and trip notes.
+    void createClientFrame(Parts& p);
+    // The Trip Information frame: trip date, type, lake and meeting place.
+    void createTripFrame(Services& services, Parts& p);
+    // The Payment Information frame: the money boxes, Balance Due, Paid By, the deposit date and Remarks.
+    void createPaymentFrame(Services& services, Parts& p);
+    // Help, Cancel (the date boxes' way out) and Save.
+    void createButtons(Parts& p);
+    // The client frame beside the trip and payment frames over the buttons.
+    void createLayout(const Parts& p);
+    // Tab runs through the boxes of the three frames, Help, Cancel and Save in that order.
+    void applyTabOrder(const Parts& p);
+    // The state codes, then Data1 and the five reference tables; returns the reference tables.
+    std::array<DataSource*, 5> makeDataSources(Services& services);
+    // The reference tables opened and given to their drop-down boxes.
+    void openRowSources(const Parts& p, DataSource* data2, DataSource* data3, DataSource* data4, DataSource* data5,
+                        DataSource* data6);
+    // Every box bound to its field of Booking.
+    void bindFields(const Parts& p);
+    // The lists and the money boxes sized to what they show.
+    void fitBoxes(const Parts& p);
+    // The money boxes and Balance Due watched for focus changes and refused keys.
+    void watchMoneyBoxes();
+    // Save, Cancel and Help.
+    void connectCommands(const Parts& p);
+
+    // Save first finishes the money box being typed into, takes the typed dates and wants a client name.
+    bool checkBeforeSave() override;
     void showHelp();
 
     void refuseKey(QComboBox* box);
@@ -55,9 +108,6 @@ private:
     QComboBox* moneyBoxOf(QObject* watched) const;
     bool leavesBox(QComboBox* box) const;
     bool finishFocusedBox();
-
-    Services& m_services;
-    DataSource* m_data1 = nullptr;
 
     QLineEdit* m_name = nullptr;        // Text2
     QLineEdit* m_balance = nullptr;     // Text12

@@ -2,7 +2,6 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "app/windowregistry.h"
 #include "data/datacombo.h"
 #include "data/fixedlists.h"
 #include "main/mainwindow/mainwindow.h"
@@ -13,7 +12,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +41,8 @@ QLabel* sectionCaption(const QString& text, QWidget* parent)
 
 } // namespace
 
-TripSummary::TripSummary(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+TripSummary::TripSummary(Services& services, QWidget* parent)
+    : RowEditor(services, QStringLiteral("The trip results"), &MainWindow::refreshBookings, parent)
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Add Trip Summary"));
 
@@ -70,8 +69,7 @@ QWidget* TripSummary::createHeader()
 
 std::array<DataSource*, 3> TripSummary::makeDataSources(Services& services)
 {
-    m_data1 = new DataSource(services.database, QStringLiteral("Booking"), this);
-    m_data1->setObjectName(QStringLiteral("Data1"));
+    createDataSource(QStringLiteral("Booking"));
     auto* dataSpecies = new DataSource(services.database, QStringLiteral("Species"), this);
     dataSpecies->setObjectName(QStringLiteral("DataSpecies"));
     auto* dataLure = new DataSource(services.database, QStringLiteral("Lures"), this);
@@ -204,29 +202,12 @@ void TripSummary::setRowSources(DataSource* dataSpecies, DataSource* dataLure, D
 std::pair<QPushButton*, QPushButton*> TripSummary::createLayout(QWidget* strip, QWidget* summary, QGridLayout* boxes,
                                                                 QList<QWidget*>& tabOrder)
 {
-    QPushButton* cancelButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
-    tabOrder << cancelButton << saveButton;
-
     auto* body = new QVBoxLayout;
     body->setContentsMargins(8, 2, 8, 6);
     body->setSpacing(4);
     body->addWidget(summary);
     body->addLayout(boxes, 1);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(strip);
-    layout->addLayout(body, 1);
-    return {cancelButton, saveButton};
-}
-
-void TripSummary::applyTabOrder(const QList<QWidget*>& tabOrder)
-{
-    for (int i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    return stackUnderStrip(strip, body, tabOrder);
 }
 
 void TripSummary::openSources(DataSource* dataSpecies, DataSource* dataLure, DataSource* dataColor)
@@ -236,34 +217,7 @@ void TripSummary::openSources(DataSource* dataSpecies, DataSource* dataLure, Dat
     m_data1->open();
 }
 
-void TripSummary::connectCommands(QPushButton* cancelButton, QPushButton* saveButton)
-{
-    connect(saveButton, &QPushButton::clicked, this, &TripSummary::save);
-    connect(cancelButton, &QPushButton::clicked, this, &TripSummary::cancel);
-}
-
 TripSummary::~TripSummary() = default;
-
-bool TripSummary::startEdit(Bookmark bookmark)
-{
-    if (m_data1->isPending())
-        return false;
-    return m_data1->setBookmark(bookmark) && m_data1->edit();
-}
-
-void TripSummary::save()
-{
-    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The trip results")))
-        return;
-    if (auto* main = m_services.windows.find<MainWindow>())
-        main->refreshBookings();
-    close();
-}
-
-void TripSummary::cancel()
-{
-    controls::cancelAndClose(m_services, this, m_data1);
-}
 
 QWidget* makeTripSummary(Services& services)
 {

@@ -2,13 +2,11 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "app/windowregistry.h"
 #include "controls/windowparts.h"
 #include "main/mainwindow/mainwindow.h"
 #include "platform/messages.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,14 +15,15 @@
 
 namespace quorvik {
 
-ContactEditor::ContactEditor(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+ContactEditor::ContactEditor(Services& services, QWidget* parent)
+    : RowEditor(services, QStringLiteral("The contact"), &MainWindow::refreshContacts, parent)
 {
     setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Contacts Data Entry"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
 
     QWidget* strip = createHeader();
-    createDataSource(services);
+    createDataSource(QStringLiteral("Phone"));
     auto [form, tabOrder] = createBoxes();
     const auto [cancelButton, saveButton] = createLayout(strip, form, tabOrder);
     applyTabOrder(tabOrder);
@@ -49,12 +48,6 @@ QWidget* ContactEditor::createHeader()
     QWidget* strip =
         controls::headerStrip(this, m_heading, QStringLiteral(":/icons/x-office-address-book-32.png"), false);
     return strip;
-}
-
-void ContactEditor::createDataSource(Services& services)
-{
-    m_data1 = new DataSource(services.database, QStringLiteral("Phone"), this);
-    m_data1->setObjectName(QStringLiteral("Data1"));
 }
 
 std::pair<QFormLayout*, QList<QWidget*>> ContactEditor::createBoxes()
@@ -101,70 +94,18 @@ std::pair<QFormLayout*, QList<QWidget*>> ContactEditor::createBoxes()
 std::pair<QPushButton*, QPushButton*> ContactEditor::createLayout(QWidget* strip, QFormLayout* form,
                                                                   QList<QWidget*>& tabOrder)
 {
-    QPushButton* cancelButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
-    tabOrder << cancelButton << saveButton;
-
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 8, 10, 10);
     body->addLayout(form, 1);
     body->addSpacing(6);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(strip);
-    layout->addLayout(body, 1);
-    return {cancelButton, saveButton};
-}
-
-void ContactEditor::applyTabOrder(const QList<QWidget*>& tabOrder)
-{
-    for (int i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
-}
-
-void ContactEditor::connectCommands(QPushButton* cancelButton, QPushButton* saveButton)
-{
-    connect(saveButton, &QPushButton::clicked, this, &ContactEditor::save);
-    connect(cancelButton, &QPushButton::clicked, this, &ContactEditor::cancel);
+    return stackUnderStrip(strip, body, tabOrder);
 }
 
 ContactEditor::~ContactEditor() = default;
 
-bool ContactEditor::startNew()
-{
-    if (m_data1->isPending())
-        return false;
-    return m_data1->addNew();
-}
-
-bool ContactEditor::startEdit(Bookmark bookmark)
-{
-    if (m_data1->isPending())
-        return false;
-    markEditing();
-    return m_data1->setBookmark(bookmark) && m_data1->edit();
-}
-
 void ContactEditor::markEditing()
 {
     m_heading->setText(QStringLiteral("Editing this Contact"));
-}
-
-void ContactEditor::save()
-{
-    if (!controls::saveRow(m_services, this, m_data1, QStringLiteral("The contact")))
-        return;
-    if (auto* main = m_services.windows.find<MainWindow>())
-        main->refreshContacts();
-    close();
-}
-
-void ContactEditor::cancel()
-{
-    controls::cancelAndClose(m_services, this, m_data1);
 }
 
 QWidget* makeContactEditor(Services& services)
