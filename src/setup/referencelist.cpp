@@ -85,13 +85,28 @@ ReferenceList::ReferenceList(const ReferenceListInfo& info, Database& database, 
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Raised);
 
+    const auto [title, bold] = createTitle(info);
+    QHBoxLayout* entry = createEntry(info, bold);
+    QHBoxLayout* buttons = createButtons(info);
+    createLayout(title, entry, buttons);
+    createDataSource(info, database);
+}
+
+ReferenceList::~ReferenceList() = default;
+
+std::pair<QLabel*, QFont> ReferenceList::createTitle(const ReferenceListInfo& info)
+{
     auto* title = new QLabel(QString::fromUtf8(info.title), this);
     title->setObjectName(name("lblTitle", info.suffix));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
+    return {title, bold};
+}
 
+QHBoxLayout* ReferenceList::createEntry(const ReferenceListInfo& info, const QFont& bold)
+{
     auto* label = new QLabel(QString::fromUtf8(info.label), this);
     label->setObjectName(name("lblEntry", info.suffix));
     m_box = new QLineEdit(this);
@@ -110,7 +125,11 @@ ReferenceList::ReferenceList(const ReferenceListInfo& info, Database& database, 
         entry->addWidget(dollar);
     }
     entry->addWidget(m_box, 1);
+    return entry;
+}
 
+QHBoxLayout* ReferenceList::createButtons(const ReferenceListInfo& info)
+{
     auto* back = pictureButton(this, name("cmdBack", info.moveSuffix), QStyle::SP_ArrowLeft, QStringLiteral("Back"));
     auto* next = pictureButton(this, name("cmdNext", info.moveSuffix), QStyle::SP_ArrowRight, QStringLiteral("Next"));
     auto* remove = pictureButton(this, name("cmdDelete", info.suffix), QStyle::SP_TrashIcon, QStringLiteral("Delete"));
@@ -128,19 +147,24 @@ ReferenceList::ReferenceList(const ReferenceListInfo& info, Database& database, 
     buttons->addStretch(1);
     for (QWidget* b : {add, edit, cancel, save})
         buttons->addWidget(b);
+    return buttons;
+}
 
+void ReferenceList::createLayout(QLabel* title, QHBoxLayout* entry, QHBoxLayout* buttons)
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 6);
     layout->setSpacing(4);
     layout->addWidget(title);
     layout->addLayout(entry);
     layout->addLayout(buttons);
+}
 
+void ReferenceList::createDataSource(const ReferenceListInfo& info, Database& database)
+{
     m_data = new DataSource(database, QString::fromUtf8(info.table), this);
     m_data->setObjectName(QLatin1String(info.dataSource));
 }
-
-ReferenceList::~ReferenceList() = default;
 
 bool ReferenceList::open(QString* error)
 {

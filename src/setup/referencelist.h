@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 
 namespace quorvik {
@@ -68,6 +72,17 @@ public:
     RecordSet* records() const { return m_records; }
 
 private:
+    // The bold title; returns it with its font.
+    std::pair<QLabel*, QFont> createTitle(const ReferenceListInfo& info);
+    // The caption, the dollar sign of an amount list and the box.
+    QHBoxLayout* createEntry(const ReferenceListInfo& info, const QFont& bold);
+    // Back, Next and Delete, then Add, Edit, Cancel and Save.
+    QHBoxLayout* createButtons(const ReferenceListInfo& info);
+    // The title over the entry and the buttons.
+    void createLayout(QLabel* title, QHBoxLayout* entry, QHBoxLayout* buttons);
+    // The data source on the list's table.
+    void createDataSource(const ReferenceListInfo& info, Database& database);
+
     ReferenceListInfo m_info;
     DataSource* m_data = nullptr;
     QLineEdit* m_box = nullptr;

@@ -68,6 +68,18 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
+    const auto [name, version] = createTitles();
+    const auto [rule, notice] = createNotice();
+    QPushButton* ok = createButton();
+    connectCommands(ok);
+    createLayout(name, version, rule, notice, ok);
+
+    controls::placeCentred(this, 4680, 3195);
+    setFixedSize(size());
+}
+
+std::pair<QLabel*, QLabel*> AboutBox::createTitles()
+{
     auto* name = text(this, "Label1", QStringLiteral("Quorvik"));
     QFont big = name->font();
     big.setPointSize(12);
@@ -77,7 +89,11 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
     name->setPalette(green);
     auto* version = text(this, "Label2", QStringLiteral("Version: 2.0"));
+    return {name, version};
+}
 
+std::pair<QFrame*, QLabel*> AboutBox::createNotice()
+{
     auto* rule = new QFrame(this);
     rule->setObjectName(QStringLiteral("Line1"));
     rule->setFrameShape(QFrame::HLine);
@@ -86,13 +102,25 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
                         QStringLiteral("Warning: this program is protected by copyright law and international "
                                        "treaties. Unauthorised use, copying or distribution of this program, or of "
                                        "any part of it, is prohibited."));
+    return {rule, notice};
+}
 
+QPushButton* AboutBox::createButton()
+{
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("cmdExit"));
     ok->setDefault(true);
     ok->setFocus();
-    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+    return ok;
+}
 
+void AboutBox::connectCommands(QPushButton* ok)
+{
+    connect(ok, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void AboutBox::createLayout(QLabel* name, QLabel* version, QFrame* rule, QLabel* notice, QPushButton* ok)
+{
     auto* titles = new QVBoxLayout;
     titles->addWidget(name);
     titles->addWidget(version);
@@ -112,9 +140,6 @@ AboutBox::AboutBox(QWidget* parent) : QWidget(parent)
     root->addWidget(rule);
     root->addWidget(notice);
     root->addLayout(bottom);
-
-    controls::placeCentred(this, 4680, 3195);
-    setFixedSize(size());
 }
 
 UpdateWindow::UpdateWindow(Services& services, QWidget* parent) : QWidget(parent), m_services(services)
@@ -123,21 +148,45 @@ UpdateWindow::UpdateWindow(Services& services, QWidget* parent) : QWidget(parent
     setWindowTitle(QStringLiteral("Check for Update"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
+    const auto [first, second] = createTexts();
+    const auto [check, cancel] = createButtons();
+    connectCommands(check, cancel);
+    createLayout(first, second, check, cancel);
+
+    controls::placeCentred(this, 4680, 3090);
+    setFixedSize(size());
+}
+
+std::pair<QLabel*, QLabel*> UpdateWindow::createTexts()
+{
     auto* first = text(this, "Label1",
                        QStringLiteral("Click the \"Check Now\" button to go to the Velmora Works website to look for "
                                       "any updates."));
     auto* second = text(this, "Label2",
                         QStringLiteral("You must be connected to the Internet and adjust any Firewall settings to "
                                        "allow the program to connect."));
+    return {first, second};
+}
+
+std::pair<QPushButton*, QPushButton*> UpdateWindow::createButtons()
+{
     auto* check = new QPushButton(QStringLiteral("&Check Now"), this);
     check->setObjectName(QStringLiteral("cmdCheck"));
     check->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("C&ancel"), this);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
     check->setFocus();
+    return {check, cancel};
+}
+
+void UpdateWindow::connectCommands(QPushButton* check, QPushButton* cancel)
+{
     connect(check, &QPushButton::clicked, this, &UpdateWindow::checkNow);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+}
 
+void UpdateWindow::createLayout(QLabel* first, QLabel* second, QPushButton* check, QPushButton* cancel)
+{
     auto* texts = new QVBoxLayout;
     texts->addWidget(first);
     texts->addSpacing(8);
@@ -158,9 +207,6 @@ UpdateWindow::UpdateWindow(Services& services, QWidget* parent) : QWidget(parent
     root->setContentsMargins(12, 12, 12, 10);
     root->addLayout(top, 1);
     root->addLayout(bottom);
-
-    controls::placeCentred(this, 4680, 3090);
-    setFixedSize(size());
 }
 
 void AboutBox::keyPressEvent(QKeyEvent* event)

@@ -3,7 +3,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
+class QFrame;
 class QKeyEvent;
+class QLabel;
+class QPushButton;
 class QSettings;
 
 namespace quorvik {
@@ -19,6 +24,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // The program's name and version.
+    std::pair<QLabel*, QLabel*> createTitles();
+    // The rule and the copyright notice under it.
+    std::pair<QFrame*, QLabel*> createNotice();
+    // OK, the default button, with the focus.
+    QPushButton* createButton();
+    // OK closes.
+    void connectCommands(QPushButton* ok);
+    // The icon beside the titles, the notice, OK at the bottom right.
+    void createLayout(QLabel* name, QLabel* version, QFrame* rule, QLabel* notice, QPushButton* ok);
 };
 
 // frmUpdate: sends the user to the update page in the web browser.
@@ -34,6 +51,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The two lines of instructions.
+    std::pair<QLabel*, QLabel*> createTexts();
+    // Check Now, the default button with the focus, and Cancel.
+    std::pair<QPushButton*, QPushButton*> createButtons();
+    // Check Now opens the update page; Cancel closes.
+    void connectCommands(QPushButton* check, QPushButton* cancel);
+    // The icon beside the texts, the buttons at the bottom right.
+    void createLayout(QLabel* first, QLabel* second, QPushButton* check, QPushButton* cancel);
+
     Services& m_services;
 };
 

@@ -28,27 +28,56 @@ CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(pa
     setObjectName(QLatin1String(windownames::kCalendar));
     setWindowTitle(QStringLiteral(" Calendar"));
 
+    createMonth();
+    QLabel* label = createInstruction();
+    const auto [booking, reminder, close] = createButtons();
+    connectCommands(booking, reminder, close);
+    createLayout(label, booking, reminder, close);
+
+    resize(controls::px(8295), controls::px(5925));
+    controls::centreOnScreen(this);
+}
+
+CalendarWindow::~CalendarWindow() = default;
+
+void CalendarWindow::createMonth()
+{
     m_month = new QCalendarWidget(this);
     m_month->setObjectName(QStringLiteral("MonthView1"));
     m_month->setMinimumSize(controls::px(8160), controls::px(4515));
     m_month->setGridVisible(true);
     m_month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_month->setSelectedDate(QDate::currentDate());
+}
 
+QLabel* CalendarWindow::createInstruction()
+{
     auto* label = new QLabel(QStringLiteral("Select a Date and then choose an option below."), this);
     label->setObjectName(QStringLiteral("Label1"));
     label->setAlignment(Qt::AlignCenter);
+    return label;
+}
 
+std::tuple<QPushButton*, QPushButton*, QPushButton*> CalendarWindow::createButtons()
+{
     auto* booking = new QPushButton(QStringLiteral("Schedule a &Booking"), this);
     booking->setObjectName(QStringLiteral("cmdBooking"));
     auto* reminder = new QPushButton(QStringLiteral("Schedule a &Reminder"), this);
     reminder->setObjectName(QStringLiteral("cmdReminder"));
     auto* close = new QPushButton(QStringLiteral("&Close"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
+    return {booking, reminder, close};
+}
+
+void CalendarWindow::connectCommands(QPushButton* booking, QPushButton* reminder, QPushButton* close)
+{
     connect(booking, &QPushButton::clicked, this, &CalendarWindow::scheduleBooking);
     connect(reminder, &QPushButton::clicked, this, &CalendarWindow::scheduleReminder);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
 
+void CalendarWindow::createLayout(QLabel* label, QPushButton* booking, QPushButton* reminder, QPushButton* close)
+{
     // The two scheduling buttons one under the other in the middle, Close at the bottom right.
     auto* schedule = new QVBoxLayout;
     schedule->setSpacing(4);
@@ -65,12 +94,7 @@ CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(pa
     root->addWidget(m_month, 1);
     root->addWidget(label);
     root->addLayout(bottom);
-
-    resize(controls::px(8295), controls::px(5925));
-    controls::centreOnScreen(this);
 }
-
-CalendarWindow::~CalendarWindow() = default;
 
 void CalendarWindow::scheduleBooking()
 {

@@ -3,7 +3,11 @@
 #include <QDate>
 #include <QWidget>
 
+#include <tuple>
+
 class QCalendarWidget;
+class QLabel;
+class QPushButton;
 
 namespace quorvik {
 
@@ -18,6 +22,17 @@ public:
     ~CalendarWindow() override;
 
 private:
+    // MonthView1 on today.
+    void createMonth();
+    // The instruction under the month.
+    QLabel* createInstruction();
+    // Schedule a Booking, Schedule a Reminder and Close.
+    std::tuple<QPushButton*, QPushButton*, QPushButton*> createButtons();
+    // The two scheduling commands and Close.
+    void connectCommands(QPushButton* booking, QPushButton* reminder, QPushButton* close);
+    // The month over the instruction, the buttons at the bottom.
+    void createLayout(QLabel* label, QPushButton* booking, QPushButton* reminder, QPushButton* close);
+
     void scheduleBooking();
     void scheduleReminder();
     // The editor holds a row of its own: the picked day was not used, and the user is told so.

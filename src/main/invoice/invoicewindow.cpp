@@ -109,11 +109,30 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Invoice"));
 
+    createDataSources(services);
+    createLayout();
+    applyTabOrder();
+    bindFields();
+    setUpRecords();
+    filterNumberKeys();
+    connectCommands();
+    watchActivation(services);
+
+    controls::placeCentred(this, 8760, 7800);
+}
+
+InvoiceWindow::~InvoiceWindow() = default;
+
+void InvoiceWindow::createDataSources(Services& services)
+{
     m_data1 = new DataSource(services.database, QStringLiteral("Guide Info"), this);
     m_data1->setObjectName(QStringLiteral("Data1"));
     m_data2 = new DataSource(services.database, QStringLiteral("Booking"), this);
     m_data2->setObjectName(QStringLiteral("Data2"));
+}
 
+void InvoiceWindow::createLayout()
+{
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 4);
     root->setSpacing(4);
@@ -125,7 +144,10 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
     body->addWidget(buildInvoiceLines(), 1);
     body->addWidget(buildButtons());
     root->addLayout(body, 1);
+}
 
+void InvoiceWindow::applyTabOrder()
+{
     // Tab order: the Bill To name and address, the invoice lines in reading order, the payment boxes, the buttons.
     m_boxes = {m_text[1],  m_text[2],  m_text[3],  m_text[4],  m_text[5],  m_text[6],  m_combo1,   m_text[7],
                m_text[8],  m_text[9],  m_text[10], m_combo2,   m_goods,    m_text[12], m_text[13], m_text[14],
@@ -134,10 +156,10 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
     tabOrder << m_calculator << m_edit << m_cancel << m_save << m_print << m_help << m_exit;
     for (int i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
-    bindFields();
-    setUpRecords();
-
+void InvoiceWindow::filterNumberKeys()
+{
     // The key filter works in both states; it watches before the lock of the drop-downs does.
     const QString numberOnly = QStringLiteral("Please enter a number only.");
     const QList<QPair<QWidget*, QString>> filtered{
@@ -149,16 +171,19 @@ InvoiceWindow::InvoiceWindow(Services& services, QWidget* parent) : QWidget(pare
         {m_text[12], QStringLiteral("Please enter the cost of the Goods or Service.")}};
     for (const auto& [box, warning] : filtered)
         filterKeys(box, [this, box, warning] { refuseKey(box, warning); });
+}
 
+void InvoiceWindow::connectCommands()
+{
     connect(m_calculator, &QPushButton::clicked, this, &InvoiceWindow::startCalc);
     connect(m_print, &QPushButton::clicked, this, &InvoiceWindow::print);
     connect(m_help, &QPushButton::clicked, this, &InvoiceWindow::showHelp);
-    new FormActivation(services.windows, this, [this] { runActivation(); });
-
-    controls::placeCentred(this, 8760, 7800);
 }
 
-InvoiceWindow::~InvoiceWindow() = default;
+void InvoiceWindow::watchActivation(Services& services)
+{
+    new FormActivation(services.windows, this, [this] { runActivation(); });
+}
 
 QWidget* InvoiceWindow::buildLetterhead()
 {

@@ -46,6 +46,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Data1 on Guide Info, Data2 on Booking.
+    void createDataSources(Services& services);
+    // The letterhead over the Bill To frame, the invoice lines and the buttons.
+    void createLayout();
+    // The Bill To boxes, the invoice lines, the payment boxes, then the buttons.
+    void applyTabOrder();
     QWidget* buildLetterhead();
     DateBox* dateBox(QWidget* parent);
     QWidget* buildBillTo();
@@ -53,6 +59,12 @@ private:
     QWidget* buildButtons();
     void bindFields();
     void setUpRecords();
+    // The boxes that take numbers only warn at any other key.
+    void filterNumberKeys();
+    // Calculator, Print and Help.
+    void connectCommands();
+    // Each activation runs the window's activation steps.
+    void watchActivation(Services& services);
 
     void runActivation();
     void refuseKey(QWidget* box, const QString& warning);

@@ -139,14 +139,31 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Quorvik"));
     setContextMenuPolicy(Qt::NoContextMenu);
 
+    createDataSources(services);
+    buildMenus();
+    buildToolbar();
+    createCentralArea();
+    // Load: the help file, then the data sources on their first rows, then the Schedule view.
+    installHelpAndReports(services);
+    openSources(services);
+    showSchedule();
+
+    // The client size, or wider when the toolbar's captions need it.
+    const int width = std::max(controls::px(kClientWidth), m_toolbar->sizeHint().width() + 16);
+    resize(width, menuBar()->sizeHint().height() + controls::px(kClientHeight));
+    controls::centreOnScreen(this);
+}
+
+void MainWindow::createDataSources(Services& services)
+{
     m_bookings = new DataSource(services.database, QStringLiteral("Booking"), this);
     m_bookings->setObjectName(QStringLiteral("DatBookings"));
     m_contacts = new DataSource(services.database, QStringLiteral("Phone"), this);
     m_contacts->setObjectName(QStringLiteral("DatContacts"));
+}
 
-    buildMenus();
-    buildToolbar();
-
+void MainWindow::createCentralArea()
+{
     auto* central = new QWidget;
     auto* centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
@@ -164,8 +181,10 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     centralLayout->addWidget(area, 1);
     centralLayout->addWidget(buildFooter());
     setCentralWidget(central);
+}
 
-    // Load: the help file, then the data sources on their first rows, then the Schedule view.
+void MainWindow::installHelpAndReports(Services& services)
+{
     m_help = new HelpDialog(services.messages, this);
     m_help->setObjectName(QStringLiteral("dlgHelp"));
     m_help->setHelpFile(services.file(QString::fromLatin1(kHelpFileName)));
@@ -176,7 +195,10 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     installF1Help(m_help);
     services.help = m_help;
     services.report = m_report;
+}
 
+void MainWindow::openSources(Services& services)
+{
     for (DataSource* source : {m_bookings, m_contacts}) {
         if (!source->open())
             services.messages.warning(
@@ -186,15 +208,13 @@ MainWindow::MainWindow(Services& services, QWidget* parent) : QMainWindow(parent
     m_grid->setDataSource(m_bookings);
     m_dateList->setDataSource(m_bookings, QStringLiteral("Date"));
     m_nameList->setDataSource(m_contacts, QStringLiteral("Name"));
+}
 
+void MainWindow::showSchedule()
+{
     m_bookingsPane->hide();
     m_contactsPane->hide();
     m_toolbar->button(3)->setChecked(true);
-
-    // The client size, or wider when the toolbar's captions need it.
-    const int width = std::max(controls::px(kClientWidth), m_toolbar->sizeHint().width() + 16);
-    resize(width, menuBar()->sizeHint().height() + controls::px(kClientHeight));
-    controls::centreOnScreen(this);
 }
 
 MainWindow::~MainWindow()

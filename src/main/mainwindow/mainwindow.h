@@ -57,8 +57,18 @@ protected:
 
 private:
     // Layout
+    // DatBookings on Booking, DatContacts on Phone.
+    void createDataSources(Services& services);
     void buildMenus();
     void buildToolbar();
+    // The schedule with the two panes over it, and the footer.
+    void createCentralArea();
+    // The help dialog and the report component, handed to the services.
+    void installHelpAndReports(Services& services);
+    // Opens the two data sources, warning when one cannot, and sets the grid and lists on them.
+    void openSources(Services& services);
+    // The Schedule view: both panes hidden, its toolbar button down.
+    void showSchedule();
     QWidget* buildSchedule();
     QWidget* buildBookingsPane();
     QWidget* buildContactsPane();

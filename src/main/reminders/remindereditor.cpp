@@ -40,15 +40,33 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
     setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Add or Edit a Reminder"));
 
+    createDataSource(services);
+    buildLayout();
+    openSource(services);
+    makeRecordSet(services);
+
+    m_date->setMinimumWidth(qMax(m_date->minimumWidth(), m_date->sizeHint().width()));
+    resizeForFont(this, QSize(controls::px(6720), controls::px(3270)));
+    controls::centreOnScreen(this);
+}
+
+ReminderEditor::~ReminderEditor() = default;
+
+void ReminderEditor::createDataSource(Services& services)
+{
     m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
+}
 
-    buildLayout();
-
+void ReminderEditor::openSource(Services& services)
+{
     openWindowSources(services.messages, this, {m_data}, QStringLiteral("The reminders could not be opened."));
     m_data->bind(m_date, QStringLiteral("Date"));
     m_data->bind(m_text, QStringLiteral("Reminder"));
+}
 
+void ReminderEditor::makeRecordSet(Services& services)
+{
     RecordSetup setup;
     setup.window = this;
     setup.data = m_data;
@@ -77,13 +95,7 @@ ReminderEditor::ReminderEditor(Services& services, QWidget* parent) : QWidget(pa
     setup.afterSave = [this] { refreshList(); };
     setup.afterDelete = [this] { refreshList(); };
     m_records = new RecordSet(services.messages, std::move(setup), this);
-
-    m_date->setMinimumWidth(qMax(m_date->minimumWidth(), m_date->sizeHint().width()));
-    resizeForFont(this, QSize(controls::px(6720), controls::px(3270)));
-    controls::centreOnScreen(this);
 }
-
-ReminderEditor::~ReminderEditor() = default;
 
 void ReminderEditor::buildLayout()
 {

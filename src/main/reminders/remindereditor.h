@@ -34,7 +34,14 @@ public:
     RecordSet* records() const { return m_records; }
 
 private:
+    // Data1 on the Reminder table.
+    void createDataSource(Services& services);
+    // The date, the count, the reminder box, the commands and the move buttons.
     void buildLayout();
+    // Opens Data1, warning when it cannot, and binds the date and the reminder.
+    void openSource(Services& services);
+    // The record set on the command and move buttons; the list follows every save and delete.
+    void makeRecordSet(Services& services);
     void refreshList();
 
     Services& m_services;

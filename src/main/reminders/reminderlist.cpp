@@ -41,20 +41,28 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
     setObjectName(QLatin1String(kWindowName));
     setWindowTitle(QStringLiteral("Reminders"));
 
-    m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
-    m_data->setObjectName(QStringLiteral("Data1"));
-    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The reminders could not be opened."));
-
+    openSource(services);
     buildLayout();
-
-    m_grid->setDataSource(m_data);
-    m_grid->setColWidth(0, 300);
-    m_grid->setColWidth(2, 5000);
+    bindGrid();
 
     resize(controls::px(6540), controls::px(5970));
 }
 
 ReminderList::~ReminderList() = default;
+
+void ReminderList::openSource(Services& services)
+{
+    m_data = new DataSource(services.database, QStringLiteral("Reminder"), this);
+    m_data->setObjectName(QStringLiteral("Data1"));
+    openWindowSources(services.messages, this, {m_data}, QStringLiteral("The reminders could not be opened."));
+}
+
+void ReminderList::bindGrid()
+{
+    m_grid->setDataSource(m_data);
+    m_grid->setColWidth(0, 300);
+    m_grid->setColWidth(2, 5000);
+}
 
 bool ReminderList::refreshRows(QString* why)
 {

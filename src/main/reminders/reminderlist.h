@@ -32,7 +32,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Data1 on the Reminder table, opened, warning when it cannot.
+    void openSource(Services& services);
+    // The band with the count and Sort, the grid, New, Print, Close and the pop-up menu.
     void buildLayout();
+    // The grid on Data1, with its column widths.
+    void bindGrid();
     void sortByDate();
     void print();
     void showEditor();

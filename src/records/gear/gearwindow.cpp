@@ -186,12 +186,28 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
 {
     controls::nameWindow(this, QLatin1String(windownames::kGear), QStringLiteral("Fishing Gear Log"));
 
+    createDataSources(services);
+    createCount();
+    createTabs();
+    createLayout();
+    openSources(services);
+    makeRecordSets();
+    watchActivation(services);
+
+    controls::placeCentred(this, 8940, 6795);
+}
+
+void GearWindow::createDataSources(Services& services)
+{
     for (int tab = 0; tab < kTabs; ++tab) {
         const TabValues& v = kTabValues[tab];
         m_pages[tab].data = new DataSource(services.database, QString::fromLatin1(v.table), this);
         m_pages[tab].data->setObjectName(QString::fromLatin1(v.source));
     }
+}
 
+void GearWindow::createCount()
+{
     m_count = new QLabel(QStringLiteral("Rods and Reels"), this);
     m_count->setObjectName(QStringLiteral("Label22"));
     m_count->setAlignment(Qt::AlignCenter);
@@ -199,14 +215,20 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     countFont.setBold(true);
     countFont.setPointSizeF(countFont.pointSizeF() + 1);
     m_count->setFont(countFont);
+}
 
+void GearWindow::createTabs()
+{
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     m_tabs->addTab(buildRodsPage(), QString::fromLatin1(kTabValues[0].title));
     m_tabs->addTab(buildBoatPage(), QString::fromLatin1(kTabValues[1].title));
     m_tabs->addTab(buildEquipmentPage(), QString::fromLatin1(kTabValues[2].title));
     m_tabs->setCurrentIndex(0);
+}
 
+void GearWindow::createLayout()
+{
     // Left: a picture strip; right: the count over the tabs.
     QWidget* strip = controls::picturePanel(
         this, QStringLiteral("Image5"),
@@ -226,19 +248,28 @@ GearWindow::GearWindow(Services& services, QWidget* parent) : QWidget(parent), m
     root->setSpacing(6);
     root->addWidget(strip);
     root->addLayout(right, 1);
+}
 
+void GearWindow::openSources(Services& services)
+{
     QList<DataSource*> sources;
     for (int tab = 0; tab < kTabs; ++tab)
         sources << m_pages[tab].data;
     openWindowSources(services.messages, this, sources, QStringLiteral("The fishing gear could not be opened."));
+}
+
+void GearWindow::makeRecordSets()
+{
     for (int tab = 0; tab < kTabs; ++tab)
         setUpRecords(tab);
+}
+
+void GearWindow::watchActivation(Services& services)
+{
     // Only a tab the user chooses colours the count.
     connect(m_tabs, &QTabWidget::currentChanged, this, &GearWindow::tabChosen);
     // The activation counts the rods, whichever tab is current, in the colour standing.
     new FormActivation(services.windows, this, [this] { m_pages[0].records->rewriteCount(); });
-
-    controls::placeCentred(this, 8940, 6795);
 }
 
 GearWindow::~GearWindow() = default;

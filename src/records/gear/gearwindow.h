@@ -45,6 +45,21 @@ private:
         QWidget* firstText = nullptr;
     };
 
+    // Data source of each tab.
+    void createDataSources(Services& services);
+    // Label22, the count over the tabs.
+    void createCount();
+    // SSTab1 with its three pages.
+    void createTabs();
+    // The picture strip beside the count and the tabs.
+    void createLayout();
+    // Opens the three data sources, warning when they cannot.
+    void openSources(Services& services);
+    // Each tab's bound boxes, record set, Print and Help.
+    void makeRecordSets();
+    // A chosen tab colours the count; each activation counts the rods.
+    void watchActivation(Services& services);
+
     QWidget* buildRodsPage();
     QWidget* buildBoatPage();
     QWidget* buildEquipmentPage();

@@ -51,17 +51,36 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
 {
     controls::nameWindow(this, QLatin1String(kWindowName), QStringLiteral("Fishing Log"));
 
+    createDataSource(services);
+    buildLayout();
+    openSource(services);
+    makeRecordSet(services);
+    connectCommands();
+
+    // Every button of the toolbar in view.
+    setMinimumWidth(m_toolbar->sizeHint().width());
+    controls::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
+}
+
+LogWindow::~LogWindow() = default;
+
+void LogWindow::createDataSource(Services& services)
+{
     m_data = new DataSource(services.database, QStringLiteral("Diary"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
+}
 
-    buildLayout();
-
+void LogWindow::openSource(Services& services)
+{
     openWindowSources(services.messages, this, {m_data}, QStringLiteral("The fishing log could not be opened."));
     m_data->bind(m_subject, QStringLiteral("Subject"));
     m_data->bind(m_picker, QStringLiteral("Date"));
     m_data->bind(m_dateLabel, QStringLiteral("Date"));
     m_data->bind(m_page, QStringLiteral("Page"));
+}
 
+void LogWindow::makeRecordSet(Services& services)
+{
     const auto action = [this](const char* key) { return m_toolbar->action(QString::fromLatin1(key)); };
     RecordSetup setup;
     setup.window = this;
@@ -93,20 +112,18 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
     setup.bookmarkLastModified = false;
     setup.stateChanged = [this](bool editing) { showEditing(editing); };
     m_records = new RecordSet(services.messages, std::move(setup), this);
+}
 
+void LogWindow::connectCommands()
+{
+    const auto action = [this](const char* key) { return m_toolbar->action(QString::fromLatin1(key)); };
     connect(action("Find"), &QAction::triggered, this,
             [this] { m_services.windows.show(QLatin1String(windownames::kPageFinder)); });
     connect(action("Print"), &QAction::triggered, this,
             [this] { controls::printReport(m_services, QStringLiteral("log.rpt")); });
     connect(action("Help"), &QAction::triggered, this, [this] { controls::showHelp(m_services, 2200, this); });
     connect(action("Exit"), &QAction::triggered, this, &LogWindow::exit);
-
-    // Every button of the toolbar in view.
-    setMinimumWidth(m_toolbar->sizeHint().width());
-    controls::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
 }
-
-LogWindow::~LogWindow() = default;
 
 void LogWindow::buildLayout()
 {

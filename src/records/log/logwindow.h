@@ -37,7 +37,16 @@ public:
     bool goToPage(Bookmark page, QString* why);
 
 private:
+    // Data1 on the Diary table.
+    void createDataSource(Services& services);
+    // The page panel and the toolbar over it, with the tab order.
     void buildLayout();
+    // Opens Data1, warning when it cannot, and binds the boxes.
+    void openSource(Services& services);
+    // The record set on the toolbar's commands.
+    void makeRecordSet(Services& services);
+    // Find, Print, Help and Exit.
+    void connectCommands();
     void showEditing(bool editing);
     void exit();
 

@@ -93,15 +93,33 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
 {
     controls::nameWindow(this, QLatin1String(windownames::kPatterns), QStringLiteral("Fishing Patterns"));
 
+    createDataSource(services);
+    const QList<QWidget*> boxes = buildLayout();
+    openSource(services, boxes);
+    makeRecordSet(services, boxes);
+    watchActivation(services);
+    connectCommands();
+
+    controls::placeCentred(this, 7560, 7365);
+}
+
+PatternsWindow::~PatternsWindow() = default;
+
+void PatternsWindow::createDataSource(Services& services)
+{
     m_data = new DataSource(services.database, QStringLiteral("Patterns"), this);
     m_data->setObjectName(QStringLiteral("Data1"));
+}
 
-    const QList<QWidget*> boxes = buildLayout();
-
+void PatternsWindow::openSource(Services& services, const QList<QWidget*>& boxes)
+{
     openWindowSources(services.messages, this, {m_data}, QStringLiteral("The fishing patterns could not be opened."));
     for (int i = 0; i < boxes.size(); ++i)
         m_data->bind(boxes.at(i), QString::fromLatin1(kBoxes[i].field));
+}
 
+void PatternsWindow::makeRecordSet(Services& services, const QList<QWidget*>& boxes)
+{
     QWidget* lake = boxes.first();
     RecordSetup setup;
     setup.window = this;
@@ -135,17 +153,20 @@ PatternsWindow::PatternsWindow(Services& services, QWidget* parent) : QWidget(pa
     setup.selectOnEdit = false;
     setup.todayOnNew = false;
     m_records = new RecordSet(services.messages, std::move(setup), this);
-    new FormActivation(services.windows, this, [this] { m_records->rewriteCount(); });
+}
 
+void PatternsWindow::watchActivation(Services& services)
+{
+    new FormActivation(services.windows, this, [this] { m_records->rewriteCount(); });
+}
+
+void PatternsWindow::connectCommands()
+{
     connect(m_toolbar->action(QStringLiteral("Print")), &QAction::triggered, this,
             [this] { controls::printReport(m_services, QStringLiteral("patterns.rpt")); });
     connect(m_toolbar->action(QStringLiteral("Help")), &QAction::triggered, this,
             [this] { controls::showHelp(m_services, 3000, this); });
-
-    controls::placeCentred(this, 7560, 7365);
 }
-
-PatternsWindow::~PatternsWindow() = default;
 
 QList<QWidget*> PatternsWindow::buildLayout()
 {

@@ -25,7 +25,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Data1 on the Patterns table.
+    void createDataSource(Services& services);
+    // The boxes, the move buttons and the toolbar; returns the bound boxes in tab order.
     QList<QWidget*> buildLayout();
+    // Opens Data1, warning when it cannot, and binds the boxes.
+    void openSource(Services& services, const QList<QWidget*>& boxes);
+    // The record set on the toolbar and the move buttons; the caption carries the count.
+    void makeRecordSet(Services& services, const QList<QWidget*>& boxes);
+    // Each activation writes the count again.
+    void watchActivation(Services& services);
+    // Print and Help.
+    void connectCommands();
 
     Services& m_services;
     DataSource* m_data = nullptr;
