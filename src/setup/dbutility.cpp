@@ -136,7 +136,7 @@ DatabaseUtility::DatabaseUtility(Services& services, QWidget* parent) : QWidget(
 
     controls::placeCentred(this, 6015, 4965);
     setFixedSize(size().expandedTo(sizeHint()));
-    controls::placeCentred(this, width() * 15, height() * 15);
+    controls::centreOnScreen(this);
     m_exit->setFocus();
 }
 

@@ -59,7 +59,7 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
 
     // Every button of the toolbar in view.
     setMinimumWidth(m_toolbar->sizeHint().width());
-    controls::placeCentred(this, qMax(8160, minimumWidth() * 15), 6540);
+    controls::placeCentred(this, qMax(8160, minimumWidth() * kTwipsPerPixel), 6540);
 }
 
 LogWindow::~LogWindow() = default;
