@@ -4,7 +4,7 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "platform/programfolder.h"
-#include "platform/buttonkeys.h"
+#include "platform/windowkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/pictureprinter.h"
@@ -60,7 +60,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvik"));
     QApplication::setOrganizationName(QStringLiteral("Quorvik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvik.png")));
-    quorvik::installButtonKeys();
+    quorvik::installWindowKeys();
 
     quorvik::Database database;
     quorvik::QtMessageService messages;

@@ -4,7 +4,7 @@
 #include "app/windownames.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
-#include "platform/buttonkeys.h"
+#include "platform/windowkeys.h"
 
 #include <QApplication>
 
@@ -51,7 +51,7 @@ QWidget* WindowRegistry::find(const QString& name) const
 void WindowRegistry::add(const QString& name, QWidget* window)
 {
     m_windows.removeIf([](const auto& entry) { return entry.second.isNull(); });
-    installButtonKeys(); // every window of the program
+    installWindowKeys(); // every window of the program
     window->setAttribute(Qt::WA_DeleteOnClose, true);
     window->installEventFilter(new UnloadWatcher(window));
     if (window->objectName().isEmpty())

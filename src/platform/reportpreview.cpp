@@ -1,7 +1,7 @@
 #include "platform/reportpreview.h"
 
 #include "platform/programfolder.h"
-#include "platform/buttonkeys.h"
+#include "platform/windowkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
 #include "platform/reportpageview.h"
@@ -143,7 +143,7 @@ void ReportPreview::build()
     m_view = new ReportPageView(*m_document, this);
     m_view->setObjectName(QStringLiteral("preview"));
 
-    installButtonKeys(); // Enter on a focused button
+    installWindowKeys(); // Enter on a focused button, unused Alt keys
     QList<QWidget*> tabOrder;
     auto add = [&](const char* name, const QString& text, const QKeySequence& keys, auto slot) {
         QAction* action = toolbar->addAction(text);
