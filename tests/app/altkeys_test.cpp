@@ -97,6 +97,15 @@ protected:
         return editor;
     }
 
+    // The client's name box, focused.
+    static QLineEdit* focusName(QWidget* editor)
+    {
+        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        if (name)
+            name->setFocus(Qt::TabFocusReason);
+        return name && name->hasFocus() ? name : nullptr;
+    }
+
     TestEnv env;
 };
 
@@ -156,9 +165,8 @@ TEST_F(AltKeys, AnAccessKeyStillRunsItsCommand)
 {
     QPointer<QWidget> editor = openNewBooking();
     ASSERT_NE(editor, nullptr);
-    auto* name = editor->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    QLineEdit* name = focusName(editor);
     ASSERT_NE(name, nullptr);
-    name->setFocus(Qt::TabFocusReason);
     typeInto(editor->windowHandle(), "Dee");
     QTest::keyClick(editor->windowHandle(), Qt::Key_S, Qt::AltModifier);
     // The button shows itself pressed for a moment, then runs.
@@ -173,9 +181,8 @@ TEST_F(AltKeys, CtrlAltIsLeftToTheBox)
 {
     QPointer<QWidget> editor = openNewBooking();
     ASSERT_NE(editor, nullptr);
-    auto* name = editor->findChild<QLineEdit*>(QStringLiteral("Text2"));
+    QLineEdit* name = focusName(editor);
     ASSERT_NE(name, nullptr);
-    name->setFocus(Qt::TabFocusReason);
     QTest::keyClick(editor->windowHandle(), Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(name->text(), QStringLiteral("@"));
 }
