@@ -26,12 +26,7 @@
 #include <tuple>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::tabVisits;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
@@ -119,34 +114,28 @@ TEST_F(BookingEditorTest, WindowHasItsCaptionSizeFramesAndButtons)
 
 TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
 {
-    struct Row
-    {
-        const char* name;
-        const char* label;
-        const char* field;
-    };
-    const Row rows[] = {{"Text2", "Full Name:", "Name"},
-                        {"Text3", "Address:", "Address"},
-                        {"Text4", "Address:", "Address2"},
-                        {"Text5", "City:", "City"},
-                        {"cmbState", "State:", "State"},
-                        {"Text6", "Zip Code:", "ZipCode"},
-                        {"Text7", "Home #:", "Telephone"},
-                        {"Text13", "Work #:", "Work Phone"},
-                        {"Text14", "Mobile #:", "Cell Phone"},
-                        {"Text8", "Email:", "Email"},
-                        {"Text9", "Lodging:", "Lodging"},
-                        {"Text1", "Trip Notes:", "Notes"},
-                        {"DTPicker1", "Trip Date:", "Date"},
-                        {"DBCombo4", "Type:", "Type"},
-                        {"DBCombo1", "Fishing at:", "Lake"},
-                        {"DBCombo2", "Meet at:", "Meet At"},
-                        {"DBCombo3", "Total Charge:", "Total Charge"},
-                        {"DBCombo5", "Deposit Amount:", "Deposit Amount"},
-                        {"Text12", "Balance Due:", "Balance Due"},
-                        {"Combo2", "Paid By:", "Paid By"},
-                        {"DTPicker2", "Deposit Received:", "Deposit Received"},
-                        {"Text11", "Remarks:", "Billing Notes"}};
+    const BoundBox rows[] = {{"Text2", "Full Name:", "Name"},
+                             {"Text3", "Address:", "Address"},
+                             {"Text4", "Address:", "Address2"},
+                             {"Text5", "City:", "City"},
+                             {"cmbState", "State:", "State"},
+                             {"Text6", "Zip Code:", "ZipCode"},
+                             {"Text7", "Home #:", "Telephone"},
+                             {"Text13", "Work #:", "Work Phone"},
+                             {"Text14", "Mobile #:", "Cell Phone"},
+                             {"Text8", "Email:", "Email"},
+                             {"Text9", "Lodging:", "Lodging"},
+                             {"Text1", "Trip Notes:", "Notes"},
+                             {"DTPicker1", "Trip Date:", "Date"},
+                             {"DBCombo4", "Type:", "Type"},
+                             {"DBCombo1", "Fishing at:", "Lake"},
+                             {"DBCombo2", "Meet at:", "Meet At"},
+                             {"DBCombo3", "Total Charge:", "Total Charge"},
+                             {"DBCombo5", "Deposit Amount:", "Deposit Amount"},
+                             {"Text12", "Balance Due:", "Balance Due"},
+                             {"Combo2", "Paid By:", "Paid By"},
+                             {"DTPicker2", "Deposit Received:", "Deposit Received"},
+                             {"Text11", "Remarks:", "Billing Notes"}};
 
     // Editing the stored sample booking: every box shows its field.
     main.bookings->moveFirst();
@@ -154,7 +143,7 @@ TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
     QStringList labels;
     for (auto* label : window->findChildren<QLabel*>())
         labels << label->text();
-    for (const Row& row : rows) {
+    for (const BoundBox& row : rows) {
         SCOPED_TRACE(row.name);
         QWidget* control = get<QWidget>(QLatin1String(row.name));
         ASSERT_NE(control, nullptr);
@@ -175,7 +164,7 @@ TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
 
     // Tab runs through the boxes in order, then Help, Cancel and Save.
     QStringList expected;
-    for (const Row& row : rows)
+    for (const BoundBox& row : rows)
         expected << QLatin1String(row.name);
     expected << QStringLiteral("cmdHelp") << QStringLiteral("cmdCancel") << QStringLiteral("cmdOK");
     EXPECT_EQ(tabVisits(box(kName), expected.size()), expected);

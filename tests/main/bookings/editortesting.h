@@ -38,6 +38,23 @@ struct LoadedMain
     QLabel* label28 = nullptr;
 };
 
+// A bound box of an editor: its name, the text of the label that names it, its field.
+struct BoundBox
+{
+    const char* name;
+    const char* label;
+    const char* field;
+};
+
+// Whether a label of the window with this text has the control as its buddy.
+inline bool labelledBy(QWidget* window, QWidget* control, const char* text)
+{
+    for (auto* label : window->findChildren<QLabel*>())
+        if (label->text() == QLatin1String(text) && label->buddy() == control)
+            return true;
+    return false;
+}
+
 // Makes a shown window the active one, so that focus changes reach its controls.
 inline bool activate(QWidget* window)
 {

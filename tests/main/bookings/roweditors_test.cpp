@@ -23,10 +23,7 @@
 #include <vector>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 

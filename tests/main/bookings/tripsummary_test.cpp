@@ -18,12 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::tabVisits;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
@@ -115,10 +110,7 @@ TEST_P(FixedLists, OfferExactlyTheirEntriesInOrder)
     ASSERT_NE(drop, nullptr);
     EXPECT_TRUE(drop->isEditable());
     EXPECT_EQ(itemsOf(drop), c.entries);
-    bool labelled = false;
-    for (auto* l : window->findChildren<QLabel*>())
-        labelled |= l->text() == QLatin1String(c.label) && l->buddy() == drop;
-    EXPECT_TRUE(labelled) << c.label;
+    EXPECT_TRUE(labelledBy(window, drop, c.label)) << c.label;
 }
 
 QStringList words(const char* joined)
@@ -181,10 +173,7 @@ TEST_F(TripSummaryTest, ReferenceDropDownsAreFedByTheirTables)
         EXPECT_EQ(source->table(), QLatin1String(feed.table));
         EXPECT_EQ(itemsOf(drop), source->columnValues(QLatin1String(feed.field)));
         EXPECT_FALSE(itemsOf(drop).isEmpty());
-        bool labelled = false;
-        for (auto* l : window->findChildren<QLabel*>())
-            labelled |= l->text() == QLatin1String(feed.label) && l->buddy() == drop;
-        EXPECT_TRUE(labelled);
+        EXPECT_TRUE(labelledBy(window, drop, feed.label));
     }
 }
 

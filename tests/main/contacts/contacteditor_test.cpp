@@ -15,32 +15,20 @@
 #include <gtest/gtest.h>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::tabVisits;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
-struct Box
-{
-    const char* name;
-    const char* label;
-    const char* field;
-};
-
-const Box kBoxes[] = {{"Text1", "Name:", "Name"},
-                      {"Text2", "Address:", "Address"},
-                      {"Text3", "City:", "City"},
-                      {"Text4", "State:", "State"},
-                      {"Text5", "Zip Code:", "Zip Code"},
-                      {"Text6", "Home Phone:", "Home Telephone Number"},
-                      {"Text7", "Work Phone:", "Work Telephone Number"},
-                      {"Text8", "Cell Phone:", "Mobile Phone Number"},
-                      {"Text9", "Email:", "Email"},
-                      {"Text10", "Remarks:", "Remarks"}};
+const BoundBox kBoxes[] = {{"Text1", "Name:", "Name"},
+                           {"Text2", "Address:", "Address"},
+                           {"Text3", "City:", "City"},
+                           {"Text4", "State:", "State"},
+                           {"Text5", "Zip Code:", "Zip Code"},
+                           {"Text6", "Home Phone:", "Home Telephone Number"},
+                           {"Text7", "Work Phone:", "Work Telephone Number"},
+                           {"Text8", "Cell Phone:", "Mobile Phone Number"},
+                           {"Text9", "Email:", "Email"},
+                           {"Text10", "Remarks:", "Remarks"}};
 
 class ContactEditorTest : public EditorTest
 {
@@ -89,17 +77,14 @@ TEST_F(ContactEditorTest, WindowHasItsCaptionHeadingAndBoxes)
     EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), 9.75);
 
     QStringList expectedTab;
-    for (const Box& box : kBoxes) {
+    for (const BoundBox& box : kBoxes) {
         SCOPED_TRACE(box.name);
         QWidget* control = get<QWidget>(QLatin1String(box.name));
         ASSERT_NE(control, nullptr);
         const bool remarks = QLatin1String(box.name) == QLatin1String("Text10");
         EXPECT_EQ(qobject_cast<QPlainTextEdit*>(control) != nullptr, remarks);
         EXPECT_EQ(qobject_cast<QLineEdit*>(control) != nullptr, !remarks); // State is a plain text box
-        bool labelled = false;
-        for (auto* label : window->findChildren<QLabel*>())
-            labelled |= label->text() == QLatin1String(box.label) && label->buddy() == control;
-        EXPECT_TRUE(labelled);
+        EXPECT_TRUE(labelledBy(window, control, box.label));
         expectedTab << QLatin1String(box.name);
     }
     expectedTab << QStringLiteral("cmdCancel") << QStringLiteral("cmdSave");
@@ -119,7 +104,7 @@ TEST_F(ContactEditorTest, SavingAnEmptyContactAddsItAndRecounts)
     EXPECT_EQ(env.messages.count(), 0);
     EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmAddcontact")));
     EXPECT_EQ(env.count(QStringLiteral("Phone")), before + 1);
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), lastContact(), QLatin1String(box.field)), QString());
     EXPECT_EQ(main.label28->text(), QStringLiteral("%1 Contacts are Saved").arg(before + 1));
     // The main window's first contact is current, not the one just saved.
@@ -129,11 +114,11 @@ TEST_F(ContactEditorTest, SavingAnEmptyContactAddsItAndRecounts)
 TEST_F(ContactEditorTest, EveryBoxIsStoredInItsField)
 {
     openNew();
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         type(box.name, QStringLiteral("v ") + QLatin1String(box.field));
     click("cmdSave");
     unloadClosed();
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), lastContact(), QLatin1String(box.field)),
                   QStringLiteral("v ") + QLatin1String(box.field));
 }
