@@ -142,6 +142,11 @@ const EditorCase kTripSummary{"TripSummary",
 const EditorCase* const kEditors[] = {&kBookingEditor, &kContactEditor, &kTripSummary};
 const EditorCase* const kAddingEditors[] = {&kBookingEditor, &kContactEditor};
 
+void PrintTo(const EditorCase* c, std::ostream* os)
+{
+    *os << c->name;
+}
+
 std::string editorName(const ::testing::TestParamInfo<const EditorCase*>& info)
 {
     return info.param->name;
@@ -266,6 +271,11 @@ struct ClosingCase
     bool edit;
     bool closeBox;
 };
+
+void PrintTo(const ClosingCase& c, std::ostream* os)
+{
+    *os << c.editor->name << (c.edit ? " editing" : " adding") << (c.closeBox ? ", close box" : ", Cancel");
+}
 
 std::vector<ClosingCase> closingCases()
 {
