@@ -62,6 +62,30 @@ struct ReminderWindow
     QDateEdit* picker;
 };
 
+// A grid over a whole table.
+struct GridWindow
+{
+    GridWindow(TestEnv& env, const QString& table) : data(env.database, table, &window)
+    {
+        opened = data.open();
+        grid = new FlexGrid(&window);
+        grid->setDataSource(&data);
+    }
+
+    QWidget window;
+    DataSource data;
+    FlexGrid* grid = nullptr;
+    bool opened = false;
+};
+
+// Reminders with these dates, one a row, in this order.
+void fillReminderDates(TestEnv& env, std::initializer_list<const char*> dates)
+{
+    env.clearTable(QStringLiteral("Reminder"));
+    for (const char* date : dates)
+        env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('%1', 'x')").arg(QLatin1String(date)));
+}
+
 TEST(DataSource, EmptyTableOpensWithBofAndEofAndNoRow)
 {
     TestEnv env;
@@ -467,11 +491,9 @@ TEST(OtherWindows, AnEditOfTheSameRowInAnotherWindowIsSeen)
 TEST(Grid, FixedColumnHeaderRowAndEveryFieldInOrder)
 {
     TestEnv env;
-    QWidget window;
-    DataSource bookings(env.database, QStringLiteral("Booking"), &window);
-    ASSERT_TRUE(bookings.open());
-    auto* grid = new FlexGrid(&window);
-    grid->setDataSource(&bookings);
+    GridWindow g(env, QStringLiteral("Booking"));
+    ASSERT_TRUE(g.opened);
+    FlexGrid* grid = g.grid;
     const QStringList fields = Database::fieldNames(QStringLiteral("Booking"));
     EXPECT_EQ(grid->cols(), fields.size() + 1);
     EXPECT_EQ(grid->rows(), env.count(QStringLiteral("Booking")) + 1);
@@ -499,12 +521,11 @@ TEST(Grid, SortsItsOwnLinesOnly)
     env.clearTable(QStringLiteral("Booking"));
     for (const char* lake : {"Kentucky Lake", "100", "12", "barkley", "Dale Hollow"})
         env.exec(QStringLiteral("INSERT INTO Booking (Date, Lake) VALUES ('2026-01-01', '%1')").arg(QLatin1String(lake)));
-    QWidget window;
-    DataSource bookings(env.database, QStringLiteral("Booking"), &window);
-    ASSERT_TRUE(bookings.open());
-    auto* grid = new FlexGrid(&window);
-    grid->setDataSource(&bookings);
-    auto* list = new DataList(&window);
+    GridWindow g(env, QStringLiteral("Booking"));
+    ASSERT_TRUE(g.opened);
+    FlexGrid* grid = g.grid;
+    DataSource& bookings = g.data;
+    auto* list = new DataList(&g.window);
     list->setDataSource(&bookings, QStringLiteral("Lake"));
     grid->setCol(2);
     grid->sortGenericAscending();
@@ -604,14 +625,10 @@ namespace {
 TEST(Grid, DateSortOrdersByTheDateValueAcrossYearsAndAppendsAHiddenColumn)
 {
     TestEnv env;
-    env.clearTable(QStringLiteral("Reminder"));
-    for (const char* date : {"2005-12-01", "2005-01-05", "2004-03-03", "2005-03-03"})
-        env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('%1', 'x')").arg(QLatin1String(date)));
-    QWidget window;
-    DataSource data(env.database, QStringLiteral("Reminder"), &window);
-    ASSERT_TRUE(data.open());
-    auto* grid = new FlexGrid(&window);
-    grid->setDataSource(&data);
+    fillReminderDates(env, {"2005-12-01", "2005-01-05", "2004-03-03", "2005-03-03"});
+    GridWindow g(env, QStringLiteral("Reminder"));
+    ASSERT_TRUE(g.opened);
+    FlexGrid* grid = g.grid;
     const int colsBefore = grid->cols();
     EXPECT_EQ(grid->sortByDate(1), 0);
     QStringList order;
@@ -631,14 +648,10 @@ TEST(Grid, DateSortOrdersByTheDateValueAcrossYearsAndAppendsAHiddenColumn)
 TEST(Grid, DateSortStopsAtATextThatIsNoDateAndKeepsTheOrder)
 {
     TestEnv env;
-    env.clearTable(QStringLiteral("Reminder"));
-    for (const char* date : {"2005-12-01", "", "2005-01-05"})
-        env.exec(QStringLiteral("INSERT INTO Reminder (Date, Reminder) VALUES ('%1', 'x')").arg(QLatin1String(date)));
-    QWidget window;
-    DataSource data(env.database, QStringLiteral("Reminder"), &window);
-    ASSERT_TRUE(data.open());
-    auto* grid = new FlexGrid(&window);
-    grid->setDataSource(&data);
+    fillReminderDates(env, {"2005-12-01", "", "2005-01-05"});
+    GridWindow g(env, QStringLiteral("Reminder"));
+    ASSERT_TRUE(g.opened);
+    FlexGrid* grid = g.grid;
     EXPECT_EQ(grid->sortByDate(1), 2);
     EXPECT_EQ(grid->textMatrix(1, 1), QStringLiteral("12/1/2005"));
     EXPECT_EQ(grid->textMatrix(3, 1), QStringLiteral("1/5/2005"));

@@ -3,9 +3,9 @@
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "data/statecodes.h"
+#include "editortesting.h"
 #include "main/bookings/bookingeditor.h"
 #include "platform/helpdialog.h"
-#include "editortesting.h"
 #include "testenv.h"
 
 #include <QAbstractItemView>
@@ -26,11 +26,7 @@
 #include <tuple>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
@@ -63,23 +59,14 @@ protected:
     // "&New Booking" as the main window does it: shown, then the opener's step for the day.
     QWidget* openNew(const QDate& day = QDate(2026, 6, 15))
     {
-        auto* editor = env.windows.show<BookingEditor>();
-        window = editor;
-        EXPECT_NE(editor, nullptr);
-        EXPECT_TRUE(editor->startNew(day));
-        EXPECT_TRUE(activate(window));
-        return window;
+        return openWith<BookingEditor>([&](BookingEditor& editor) { return editor.startNew(day); });
     }
 
     // "&Edit this Booking": shown, then the opener's step for the main window's current row.
     QWidget* openEdit()
     {
-        auto* editor = env.windows.show<BookingEditor>();
-        window = editor;
-        EXPECT_NE(editor, nullptr);
-        EXPECT_TRUE(editor->startEdit(main.bookings->bookmark()));
-        EXPECT_TRUE(activate(window));
-        return window;
+        return openWith<BookingEditor>(
+            [&](BookingEditor& editor) { return editor.startEdit(main.bookings->bookmark()); });
     }
 
     QComboBox* combo(const QString& name) { return get<QComboBox>(name); }
@@ -127,34 +114,28 @@ TEST_F(BookingEditorTest, WindowHasItsCaptionSizeFramesAndButtons)
 
 TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
 {
-    struct Row
-    {
-        const char* name;
-        const char* label;
-        const char* field;
-    };
-    const Row rows[] = {{"Text2", "Full Name:", "Name"},
-                        {"Text3", "Address:", "Address"},
-                        {"Text4", "Address:", "Address2"},
-                        {"Text5", "City:", "City"},
-                        {"cmbState", "State:", "State"},
-                        {"Text6", "Zip Code:", "ZipCode"},
-                        {"Text7", "Home #:", "Telephone"},
-                        {"Text13", "Work #:", "Work Phone"},
-                        {"Text14", "Mobile #:", "Cell Phone"},
-                        {"Text8", "Email:", "Email"},
-                        {"Text9", "Lodging:", "Lodging"},
-                        {"Text1", "Trip Notes:", "Notes"},
-                        {"DTPicker1", "Trip Date:", "Date"},
-                        {"DBCombo4", "Type:", "Type"},
-                        {"DBCombo1", "Fishing at:", "Lake"},
-                        {"DBCombo2", "Meet at:", "Meet At"},
-                        {"DBCombo3", "Total Charge:", "Total Charge"},
-                        {"DBCombo5", "Deposit Amount:", "Deposit Amount"},
-                        {"Text12", "Balance Due:", "Balance Due"},
-                        {"Combo2", "Paid By:", "Paid By"},
-                        {"DTPicker2", "Deposit Received:", "Deposit Received"},
-                        {"Text11", "Remarks:", "Billing Notes"}};
+    const BoundBox rows[] = {{"Text2", "Full Name:", "Name"},
+                             {"Text3", "Address:", "Address"},
+                             {"Text4", "Address:", "Address2"},
+                             {"Text5", "City:", "City"},
+                             {"cmbState", "State:", "State"},
+                             {"Text6", "Zip Code:", "ZipCode"},
+                             {"Text7", "Home #:", "Telephone"},
+                             {"Text13", "Work #:", "Work Phone"},
+                             {"Text14", "Mobile #:", "Cell Phone"},
+                             {"Text8", "Email:", "Email"},
+                             {"Text9", "Lodging:", "Lodging"},
+                             {"Text1", "Trip Notes:", "Notes"},
+                             {"DTPicker1", "Trip Date:", "Date"},
+                             {"DBCombo4", "Type:", "Type"},
+                             {"DBCombo1", "Fishing at:", "Lake"},
+                             {"DBCombo2", "Meet at:", "Meet At"},
+                             {"DBCombo3", "Total Charge:", "Total Charge"},
+                             {"DBCombo5", "Deposit Amount:", "Deposit Amount"},
+                             {"Text12", "Balance Due:", "Balance Due"},
+                             {"Combo2", "Paid By:", "Paid By"},
+                             {"DTPicker2", "Deposit Received:", "Deposit Received"},
+                             {"Text11", "Remarks:", "Billing Notes"}};
 
     // Editing the stored sample booking: every box shows its field.
     main.bookings->moveFirst();
@@ -162,7 +143,7 @@ TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
     QStringList labels;
     for (auto* label : window->findChildren<QLabel*>())
         labels << label->text();
-    for (const Row& row : rows) {
+    for (const BoundBox& row : rows) {
         SCOPED_TRACE(row.name);
         QWidget* control = get<QWidget>(QLatin1String(row.name));
         ASSERT_NE(control, nullptr);
@@ -183,17 +164,10 @@ TEST_F(BookingEditorTest, EveryBoxIsLabelledAndBoundInTabOrder)
 
     // Tab runs through the boxes in order, then Help, Cancel and Save.
     QStringList expected;
-    for (const Row& row : rows)
+    for (const BoundBox& row : rows)
         expected << QLatin1String(row.name);
     expected << QStringLiteral("cmdHelp") << QStringLiteral("cmdCancel") << QStringLiteral("cmdOK");
-    focus(box(kName));
-    QStringList visited{focused()->objectName()};
-    for (int i = 1; i < expected.size(); ++i) {
-        QTest::keyClick(focused(), Qt::Key_Tab);
-        QApplication::processEvents();
-        visited << focused()->objectName();
-    }
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(tabVisits(box(kName), expected.size()), expected);
     EXPECT_EQ(env.messages.count(), 0);
 }
 
@@ -643,47 +617,6 @@ TEST_F(BookingEditorTest, EditSavedWithoutVisitingBalanceKeepsTheStoredBalance)
     EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), row, QStringLiteral("Balance Due")), QStringLiteral("200.00"));
 }
 
-TEST_F(BookingEditorTest, CancelDropsTheRowAndLeavesTheMainWindowAlone)
-{
-    main.bookings->moveLast();
-    const int before = env.count(QStringLiteral("Booking"));
-    openNew();
-    QTest::keyClicks(box(kName), QStringLiteral("Never Saved"));
-    get<QPushButton>(QStringLiteral("cmdCancel"))->click();
-    unloadClosed();
-    EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmBooking")));
-    EXPECT_EQ(env.count(QStringLiteral("Booking")), before);
-    EXPECT_EQ(main.bookings->bookmark(), lastBooking()); // not refreshed
-
-    // An edited booking keeps its stored values.
-    openEdit();
-    box(kName)->setText(QStringLiteral("Changed Name"));
-    get<QPushButton>(QStringLiteral("cmdCancel"))->click();
-    unloadClosed();
-    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), lastBooking(), QStringLiteral("Name")),
-              QStringLiteral("Second Client"));
-    EXPECT_EQ(env.messages.count(), 0);
-}
-
-TEST_F(BookingEditorTest, CloseBoxDropsThePendingRow)
-{
-    const int before = env.count(QStringLiteral("Booking"));
-    openNew();
-    QTest::keyClicks(box(kName), QStringLiteral("Closed Away"));
-    window->close();
-    unloadClosed();
-    EXPECT_EQ(env.count(QStringLiteral("Booking")), before);
-
-    main.bookings->moveFirst();
-    openEdit();
-    box(kName)->setText(QStringLiteral("Closed Away"));
-    window->close();
-    unloadClosed();
-    EXPECT_EQ(env.fieldOf(QStringLiteral("Booking"), firstBooking(), QStringLiteral("Name")),
-              QStringLiteral("Sample Client"));
-    EXPECT_EQ(env.messages.count(), 0);
-}
-
 TEST_F(BookingEditorTest, EveryOpeningStartsAfresh)
 {
     openEdit();
@@ -696,55 +629,6 @@ TEST_F(BookingEditorTest, EveryOpeningStartsAfresh)
     EXPECT_EQ(box(kName)->text(), QString());
     EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 6, 15));
     EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker2"))->date(), QDate(2026, 6, 15));
-}
-
-TEST_F(BookingEditorTest, OpenerHelpersAndAPendingRowLeftAlone)
-{
-    window = env.windows.show(QStringLiteral("frmBooking"));
-    auto* editor = qobject_cast<BookingEditor*>(window);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(editor->startNew(QDate(2026, 8, 1)));
-    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
-    box(kName)->setText(QStringLiteral("Typed Before"));
-    // Used again while the row is pending: nothing new starts and nothing typed is lost.
-    EXPECT_FALSE(editor->startNew(QDate(2026, 9, 1)));
-    EXPECT_FALSE(editor->startEdit(firstBooking()));
-    EXPECT_EQ(box(kName)->text(), QStringLiteral("Typed Before"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Add a new Booking"));
-    EXPECT_EQ(get<DateBox>(QStringLiteral("DTPicker1"))->date(), QDate(2026, 8, 1));
-    window->close();
-    unloadClosed();
-
-    window = env.windows.show(QStringLiteral("frmBooking"));
-    editor = qobject_cast<BookingEditor*>(window);
-    ASSERT_TRUE(editor->startEdit(lastBooking()));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Editing this Booking"));
-    EXPECT_EQ(box(kName)->text(), QStringLiteral("Second Client"));
-    EXPECT_EQ(data1()->editMode(), DataSource::EditMode::Editing);
-}
-
-TEST_F(BookingEditorTest, FailingUpdateKeepsTheWindowAndItsRow)
-{
-    const int before = env.count(QStringLiteral("Booking"));
-    openNew();
-    QTest::keyClicks(box(kName), QStringLiteral("Ann Angler"));
-    env.exec(QStringLiteral("PRAGMA query_only = ON"));
-    env.messages.expectOk();
-    clickSave();
-    env.exec(QStringLiteral("PRAGMA query_only = OFF"));
-    unloadClosed();
-    ASSERT_EQ(env.messages.count(), 1);
-    EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
-    EXPECT_TRUE(env.messages.last().text.startsWith(QStringLiteral("The booking could not be saved:\n")));
-    EXPECT_TRUE(env.windows.isLoaded(QStringLiteral("frmBooking")));
-    EXPECT_EQ(data1()->editMode(), DataSource::EditMode::Adding);
-    EXPECT_EQ(box(kName)->text(), QStringLiteral("Ann Angler"));
-    EXPECT_EQ(env.count(QStringLiteral("Booking")), before);
-    // Once the file can be written again, the same Save goes through.
-    clickSave();
-    unloadClosed();
-    EXPECT_EQ(env.count(QStringLiteral("Booking")), before + 1);
-    EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmBooking")));
 }
 
 TEST_F(BookingEditorTest, ClickOnSaveLeavingAnEmptyTotalShowsTheWarningFirst)

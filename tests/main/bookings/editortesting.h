@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -37,12 +38,43 @@ struct LoadedMain
     QLabel* label28 = nullptr;
 };
 
+// A bound box of an editor: its name, the text of the label that names it, its field.
+struct BoundBox
+{
+    const char* name;
+    const char* label;
+    const char* field;
+};
+
+// Whether a label of the window with this text has the control as its buddy.
+inline bool labelledBy(QWidget* window, QWidget* control, const char* text)
+{
+    for (auto* label : window->findChildren<QLabel*>())
+        if (label->text() == QLatin1String(text) && label->buddy() == control)
+            return true;
+    return false;
+}
+
 // Makes a shown window the active one, so that focus changes reach its controls.
 inline bool activate(QWidget* window)
 {
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+// The names of the controls that Tab visits from the first one on, that one included, count in all.
+inline QStringList tabVisits(QWidget* first, int count)
+{
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        visited << QApplication::focusWidget()->objectName();
+    }
+    return visited;
 }
 
 // Lets closed windows unload.
@@ -63,6 +95,19 @@ protected:
         T* control = window->findChild<T*>(name);
         EXPECT_NE(control, nullptr) << name.toStdString();
         return control;
+    }
+
+    // An opener as the main window's command takes it: the editor shown, then start(editor), its step.
+    template <typename Editor, typename Start> Editor* openWith(Start start)
+    {
+        auto* editor = env.windows.show<Editor>();
+        window = editor;
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return nullptr;
+        EXPECT_TRUE(start(*editor));
+        EXPECT_TRUE(activate(window));
+        return editor;
     }
 
     // The first or last rowid of a table ("MIN" or "MAX").

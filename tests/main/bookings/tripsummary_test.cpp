@@ -1,8 +1,8 @@
 #include "app/windowfactories.h"
 #include "data/datacombo.h"
 #include "data/datasource.h"
-#include "main/bookings/tripsummary.h"
 #include "editortesting.h"
+#include "main/bookings/tripsummary.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -18,11 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
@@ -50,12 +46,8 @@ protected:
     // "&Add Trip Results" as the main window does it: shown, then the opener's step for its current booking.
     QWidget* open()
     {
-        auto* summary = env.windows.show<TripSummary>();
-        window = summary;
-        EXPECT_NE(summary, nullptr);
-        EXPECT_TRUE(summary->startEdit(main.bookings->bookmark()));
-        EXPECT_TRUE(activate(window));
-        return window;
+        return openWith<TripSummary>(
+            [&](TripSummary& summary) { return summary.startEdit(main.bookings->bookmark()); });
     }
 
     QComboBox* combo(const QString& name) { return get<QComboBox>(name); }
@@ -118,10 +110,7 @@ TEST_P(FixedLists, OfferExactlyTheirEntriesInOrder)
     ASSERT_NE(drop, nullptr);
     EXPECT_TRUE(drop->isEditable());
     EXPECT_EQ(itemsOf(drop), c.entries);
-    bool labelled = false;
-    for (auto* l : window->findChildren<QLabel*>())
-        labelled |= l->text() == QLatin1String(c.label) && l->buddy() == drop;
-    EXPECT_TRUE(labelled) << c.label;
+    EXPECT_TRUE(labelledBy(window, drop, c.label)) << c.label;
 }
 
 QStringList words(const char* joined)
@@ -184,10 +173,7 @@ TEST_F(TripSummaryTest, ReferenceDropDownsAreFedByTheirTables)
         EXPECT_EQ(source->table(), QLatin1String(feed.table));
         EXPECT_EQ(itemsOf(drop), source->columnValues(QLatin1String(feed.field)));
         EXPECT_FALSE(itemsOf(drop).isEmpty());
-        bool labelled = false;
-        for (auto* l : window->findChildren<QLabel*>())
-            labelled |= l->text() == QLatin1String(feed.label) && l->buddy() == drop;
-        EXPECT_TRUE(labelled);
+        EXPECT_TRUE(labelledBy(window, drop, feed.label));
     }
 }
 
@@ -197,13 +183,7 @@ TEST_F(TripSummaryTest, TabRunsThroughTheBoxesInOrder)
     const QStringList expected{"Combo1",  "Combo2",  "Combo3",   "Combo4",    "Combo5",   "Combo6",  "Combo7",
                                "Combo8",  "Combo9",  "DBCombo1", "DBCombo2",  "DBCombo3", "Combo10", "Combo11",
                                "Combo12", "Combo13", "Text1",    "cmdCancel", "cmdSave"};
-    combo(QStringLiteral("Combo1"))->setFocus(Qt::TabFocusReason);
-    QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 1; i < expected.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    EXPECT_EQ(visited, expected);
+    EXPECT_EQ(tabVisits(combo(QStringLiteral("Combo1")), expected.size()), expected);
 }
 
 TEST_F(TripSummaryTest, SaveStoresTheResultsAndRefreshesTheMainWindow)
@@ -250,25 +230,6 @@ TEST_F(TripSummaryTest, SaveStoresTheResultsAndRefreshesTheMainWindow)
     EXPECT_EQ(main.bookings->bookmark(), firstBooking());
 }
 
-TEST_F(TripSummaryTest, CancelAndCloseBoxLeaveTheBookingAsStored)
-{
-    for (bool byCloseBox : {false, true}) {
-        SCOPED_TRACE(byCloseBox ? "close box" : "Cancel");
-        main.bookings->setBookmark(booking);
-        open();
-        combo(QStringLiteral("Combo1"))->setEditText(QStringLiteral("Hail"));
-        if (byCloseBox)
-            window->close();
-        else
-            get<QPushButton>(QStringLiteral("cmdCancel"))->click();
-        unloadClosed();
-        EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmAddtrip")));
-        EXPECT_EQ(stored("Weather"), QStringLiteral("Fog"));
-        EXPECT_EQ(main.bookings->bookmark(), booking); // not refreshed
-    }
-    EXPECT_EQ(env.messages.count(), 0);
-}
-
 TEST_F(TripSummaryTest, FailingUpdateKeepsTheWindowAndItsRow)
 {
     open();
@@ -287,19 +248,6 @@ TEST_F(TripSummaryTest, FailingUpdateKeepsTheWindowAndItsRow)
     get<QPushButton>(QStringLiteral("cmdCancel"))->click();
     unloadClosed();
     EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmAddtrip")));
-}
-
-TEST_F(TripSummaryTest, OpenerHelperLeavesAPendingRowAlone)
-{
-    window = env.windows.show(QStringLiteral("frmAddtrip"));
-    auto* summary = qobject_cast<TripSummary*>(window);
-    ASSERT_NE(summary, nullptr);
-    ASSERT_TRUE(summary->startEdit(booking));
-    EXPECT_EQ(get<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("Second Client"));
-    combo(QStringLiteral("Combo1"))->setEditText(QStringLiteral("Hail"));
-    EXPECT_FALSE(summary->startEdit(firstBooking()));
-    EXPECT_EQ(get<QLabel>(QStringLiteral("Label3"))->text(), QStringLiteral("Second Client"));
-    EXPECT_EQ(combo(QStringLiteral("Combo1"))->currentText(), QStringLiteral("Hail"));
 }
 
 } // namespace

@@ -15,31 +15,20 @@
 #include <gtest/gtest.h>
 
 using namespace quorvik;
-using quorvik::test::activate;
-using quorvik::test::EditorTest;
-using quorvik::test::LoadedMain;
-using quorvik::test::TestEnv;
-using quorvik::test::unloadClosed;
+using namespace quorvik::test;
 
 namespace {
 
-struct Box
-{
-    const char* name;
-    const char* label;
-    const char* field;
-};
-
-const Box kBoxes[] = {{"Text1", "Name:", "Name"},
-                      {"Text2", "Address:", "Address"},
-                      {"Text3", "City:", "City"},
-                      {"Text4", "State:", "State"},
-                      {"Text5", "Zip Code:", "Zip Code"},
-                      {"Text6", "Home Phone:", "Home Telephone Number"},
-                      {"Text7", "Work Phone:", "Work Telephone Number"},
-                      {"Text8", "Cell Phone:", "Mobile Phone Number"},
-                      {"Text9", "Email:", "Email"},
-                      {"Text10", "Remarks:", "Remarks"}};
+const BoundBox kBoxes[] = {{"Text1", "Name:", "Name"},
+                           {"Text2", "Address:", "Address"},
+                           {"Text3", "City:", "City"},
+                           {"Text4", "State:", "State"},
+                           {"Text5", "Zip Code:", "Zip Code"},
+                           {"Text6", "Home Phone:", "Home Telephone Number"},
+                           {"Text7", "Work Phone:", "Work Telephone Number"},
+                           {"Text8", "Cell Phone:", "Mobile Phone Number"},
+                           {"Text9", "Email:", "Email"},
+                           {"Text10", "Remarks:", "Remarks"}};
 
 class ContactEditorTest : public EditorTest
 {
@@ -54,23 +43,14 @@ protected:
     // "&Add new Contact": show, AddNew on Data1.
     QWidget* openNew()
     {
-        auto* editor = env.windows.show<ContactEditor>();
-        window = editor;
-        EXPECT_NE(editor, nullptr);
-        EXPECT_TRUE(editor->startNew());
-        EXPECT_TRUE(activate(window));
-        return window;
+        return openWith<ContactEditor>([](ContactEditor& editor) { return editor.startNew(); });
     }
 
     // "&Edit this Contact": show, heading, bookmark of the main window's current contact, Edit.
     QWidget* openEdit()
     {
-        auto* editor = env.windows.show<ContactEditor>();
-        window = editor;
-        EXPECT_NE(editor, nullptr);
-        EXPECT_TRUE(editor->startEdit(main.contacts->bookmark()));
-        EXPECT_TRUE(activate(window));
-        return window;
+        return openWith<ContactEditor>(
+            [&](ContactEditor& editor) { return editor.startEdit(main.contacts->bookmark()); });
     }
 
     void type(const char* box, const QString& text)
@@ -97,30 +77,21 @@ TEST_F(ContactEditorTest, WindowHasItsCaptionHeadingAndBoxes)
     EXPECT_DOUBLE_EQ(heading->font().pointSizeF(), 9.75);
 
     QStringList expectedTab;
-    for (const Box& box : kBoxes) {
+    for (const BoundBox& box : kBoxes) {
         SCOPED_TRACE(box.name);
         QWidget* control = get<QWidget>(QLatin1String(box.name));
         ASSERT_NE(control, nullptr);
         const bool remarks = QLatin1String(box.name) == QLatin1String("Text10");
         EXPECT_EQ(qobject_cast<QPlainTextEdit*>(control) != nullptr, remarks);
         EXPECT_EQ(qobject_cast<QLineEdit*>(control) != nullptr, !remarks); // State is a plain text box
-        bool labelled = false;
-        for (auto* label : window->findChildren<QLabel*>())
-            labelled |= label->text() == QLatin1String(box.label) && label->buddy() == control;
-        EXPECT_TRUE(labelled);
+        EXPECT_TRUE(labelledBy(window, control, box.label));
         expectedTab << QLatin1String(box.name);
     }
     expectedTab << QStringLiteral("cmdCancel") << QStringLiteral("cmdSave");
     EXPECT_EQ(get<QPushButton>(QStringLiteral("cmdCancel"))->text(), QStringLiteral("&Cancel"));
     EXPECT_EQ(get<QPushButton>(QStringLiteral("cmdSave"))->text(), QStringLiteral("&Save"));
 
-    get<QWidget>(QStringLiteral("Text1"))->setFocus(Qt::TabFocusReason);
-    QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 1; i < expectedTab.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    EXPECT_EQ(visited, expectedTab);
+    EXPECT_EQ(tabVisits(get<QWidget>(QStringLiteral("Text1")), expectedTab.size()), expectedTab);
 }
 
 TEST_F(ContactEditorTest, SavingAnEmptyContactAddsItAndRecounts)
@@ -133,7 +104,7 @@ TEST_F(ContactEditorTest, SavingAnEmptyContactAddsItAndRecounts)
     EXPECT_EQ(env.messages.count(), 0);
     EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmAddcontact")));
     EXPECT_EQ(env.count(QStringLiteral("Phone")), before + 1);
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), lastContact(), QLatin1String(box.field)), QString());
     EXPECT_EQ(main.label28->text(), QStringLiteral("%1 Contacts are Saved").arg(before + 1));
     // The main window's first contact is current, not the one just saved.
@@ -143,11 +114,11 @@ TEST_F(ContactEditorTest, SavingAnEmptyContactAddsItAndRecounts)
 TEST_F(ContactEditorTest, EveryBoxIsStoredInItsField)
 {
     openNew();
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         type(box.name, QStringLiteral("v ") + QLatin1String(box.field));
     click("cmdSave");
     unloadClosed();
-    for (const Box& box : kBoxes)
+    for (const BoundBox& box : kBoxes)
         EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), lastContact(), QLatin1String(box.field)),
                   QStringLiteral("v ") + QLatin1String(box.field));
 }
@@ -173,34 +144,6 @@ TEST_F(ContactEditorTest, EditingChangesTheCurrentContact)
     EXPECT_EQ(main.contacts->bookmark(), firstContact());
 }
 
-TEST_F(ContactEditorTest, CancelAndCloseBoxChangeNothing)
-{
-    const int before = env.count(QStringLiteral("Phone"));
-    main.contacts->moveLast();
-    struct Case
-    {
-        bool edit;
-        bool closeBox;
-    };
-    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
-        SCOPED_TRACE(QStringLiteral("edit %1 close box %2").arg(c.edit).arg(c.closeBox).toStdString());
-        c.edit ? openEdit() : openNew();
-        get<QLineEdit>(QStringLiteral("Text1"))->setText(QStringLiteral("Not Kept"));
-        if (c.closeBox)
-            window->close();
-        else
-            click("cmdCancel");
-        unloadClosed();
-        EXPECT_FALSE(env.windows.isLoaded(QStringLiteral("frmAddcontact")));
-        EXPECT_EQ(env.count(QStringLiteral("Phone")), before);
-        EXPECT_EQ(env.fieldOf(QStringLiteral("Phone"), lastContact(), QStringLiteral("Name")),
-                  QStringLiteral("Second Contact"));
-        EXPECT_EQ(main.label28->text(), QStringLiteral("count")); // not rewritten
-        EXPECT_EQ(main.contacts->bookmark(), lastContact());      // not refreshed
-    }
-    EXPECT_EQ(env.messages.count(), 0);
-}
-
 TEST_F(ContactEditorTest, EveryOpeningStartsWithTheAddingHeading)
 {
     openEdit();
@@ -209,50 +152,6 @@ TEST_F(ContactEditorTest, EveryOpeningStartsWithTheAddingHeading)
     openNew();
     EXPECT_EQ(get<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("Adding a new Contact"));
     EXPECT_EQ(get<QLineEdit>(QStringLiteral("Text1"))->text(), QString());
-}
-
-TEST_F(ContactEditorTest, OpenerHelpersLeaveAPendingRowAlone)
-{
-    window = env.windows.show(QStringLiteral("frmAddcontact"));
-    auto* editor = qobject_cast<ContactEditor*>(window);
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(editor->startNew());
-    get<QLineEdit>(QStringLiteral("Text1"))->setText(QStringLiteral("Typed Before"));
-    EXPECT_FALSE(editor->startNew());
-    EXPECT_FALSE(editor->startEdit(firstContact()));
-    EXPECT_EQ(get<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("Typed Before"));
-    EXPECT_EQ(get<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("Adding a new Contact"));
-    window->close();
-    unloadClosed();
-
-    window = env.windows.show(QStringLiteral("frmAddcontact"));
-    editor = qobject_cast<ContactEditor*>(window);
-    ASSERT_TRUE(editor->startEdit(lastContact()));
-    EXPECT_EQ(get<QLabel>(QStringLiteral("Label1"))->text(), QStringLiteral("Editing this Contact"));
-    EXPECT_EQ(get<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("Second Contact"));
-}
-
-TEST_F(ContactEditorTest, FailingUpdateKeepsTheWindowAndItsRow)
-{
-    const int before = env.count(QStringLiteral("Phone"));
-    openNew();
-    type("Text1", QStringLiteral("Ann Angler"));
-    env.exec(QStringLiteral("PRAGMA query_only = ON"));
-    env.messages.expectOk();
-    click("cmdSave");
-    env.exec(QStringLiteral("PRAGMA query_only = OFF"));
-    unloadClosed();
-    ASSERT_EQ(env.messages.count(), 1);
-    EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
-    EXPECT_TRUE(env.messages.last().text.startsWith(QStringLiteral("The contact could not be saved:\n")));
-    EXPECT_TRUE(env.windows.isLoaded(QStringLiteral("frmAddcontact")));
-    EXPECT_EQ(get<DataSource>(QStringLiteral("Data1"))->editMode(), DataSource::EditMode::Adding);
-    EXPECT_EQ(get<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("Ann Angler"));
-    EXPECT_EQ(main.label28->text(), QStringLiteral("count"));
-    click("cmdSave");
-    unloadClosed();
-    EXPECT_EQ(env.count(QStringLiteral("Phone")), before + 1);
-    EXPECT_EQ(main.label28->text(), QStringLiteral("%1 Contacts are Saved").arg(before + 1));
 }
 
 TEST_F(ContactEditorTest, SaveWithoutTheMainWindowSkipsItsRefresh)

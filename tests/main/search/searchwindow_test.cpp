@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace quorvik;
 using quorvik::test::TestEnv;
 
@@ -48,6 +50,19 @@ qint64 addBooking(TestEnv& env, const Fields& fields)
         q.addBindValue(field.second);
     EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
     return q.lastInsertId().toLongLong();
+}
+
+// These fields with some of their values replaced.
+Fields changed(Fields fields, const Fields& changes)
+{
+    for (const auto& [name, value] : changes) {
+        auto field = std::find_if(fields.begin(), fields.end(),
+                                  [&](const auto& f) { return qstrcmp(f.first, name) == 0; });
+        EXPECT_NE(field, fields.end()) << name;
+        if (field != fields.end())
+            field->second = value;
+    }
+    return fields;
 }
 
 // The number of this process's open files that are the database file.
@@ -217,17 +232,18 @@ class SearchCases : public SearchWindowTest, public ::testing::WithParamInterfac
 // The bookings every case searches.
 void addCaseBookings(TestEnv& env)
 {
-    addBooking(env, {{"Date", "2026-05-01"},
-                     {"Lake", "Ørsted Bay"},
-                     {"Name", "Jean O'Brien"},
-                     {"Lake Area", "North Cove"},
-                     {"Depth", "Shallow"},
-                     {"Weather", "Sunny"},
-                     {"Structure", "Docks"},
-                     {"Lure", "Crankbait"},
-                     {"Lure Color", "Chartreuse"},
-                     {"Remarks", "100% sure: big [one] *here*?"},
-                     {"Species", "Striper"}});
+    const Fields jean{{"Date", "2026-05-01"},
+                      {"Lake", "Ørsted Bay"},
+                      {"Name", "Jean O'Brien"},
+                      {"Lake Area", "North Cove"},
+                      {"Depth", "Shallow"},
+                      {"Weather", "Sunny"},
+                      {"Structure", "Docks"},
+                      {"Lure", "Crankbait"},
+                      {"Lure Color", "Chartreuse"},
+                      {"Remarks", "100% sure: big [one] *here*?"},
+                      {"Species", "Striper"}};
+    addBooking(env, jean);
     addBooking(env, {{"Date", "2026-05-02"},
                      {"Lake", "ÉTANG du Nord"},
                      {"Name", "ANNA STRAUSS"},
@@ -250,18 +266,8 @@ void addCaseBookings(TestEnv& env)
                      {"Lure Color", "chartreuse"},
                      {"Remarks", "no remarks"},
                      {"Species", "striper"}});
-    // No date: never listed nor found.
-    addBooking(env, {{"Date", ""},
-                     {"Lake", "Ørsted Bay"},
-                     {"Name", "Jean Undated"},
-                     {"Lake Area", "North Cove"},
-                     {"Depth", "Shallow"},
-                     {"Weather", "Sunny"},
-                     {"Structure", "Docks"},
-                     {"Lure", "Crankbait"},
-                     {"Lure Color", "Chartreuse"},
-                     {"Remarks", "100% sure"},
-                     {"Species", "Striper"}});
+    // The first one again without a date: never listed nor found.
+    addBooking(env, changed(jean, {{"Date", ""}, {"Name", "Jean Undated"}, {"Remarks", "100% sure"}}));
     addBooking(env, {{"Date", "2026-05-04"}, {"Lake", "Bay of Storms"}, {"Name", "Sam Bay"}, {"Species", "Bass"}});
 }
 

@@ -18,6 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <optional>
+
 using namespace quorvik;
 using namespace quorvik::test;
 
@@ -299,14 +301,28 @@ class GearTab : public ::testing::TestWithParam<const TabCase*>
 {
 protected:
     const TabCase& c() const { return *GetParam(); }
+
+    // The tab's table holding rows 1..rows, the window shown on that tab.
+    Gear& openOn(int rows)
+    {
+        fill(env, c(), rows);
+        gear.emplace(env);
+        gear->choose(c().tab);
+        return *gear;
+    }
+    int rowsStored() { return env.count(QString::fromLatin1(c().table)); }
+    QString stored(qint64 row)
+    {
+        return env.fieldOf(QString::fromLatin1(c().table), row, QString::fromLatin1(c().keyField));
+    }
+
+    TestEnv env;
+    std::optional<Gear> gear;
 };
 
 TEST_P(GearTab, SaveAfterNewMakesTheNewRowCurrentAndCountsIt)
 {
-    TestEnv env;
-    fill(env, c(), 3);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(3);
     g.clickMove(c(), "cmdNext"); // row 2 current before New
     g.command(c(), "New");
     expectState(g, c(), true);
@@ -321,7 +337,7 @@ TEST_P(GearTab, SaveAfterNewMakesTheNewRowCurrentAndCountsIt)
     EXPECT_EQ(env.messages.last().text, QStringLiteral("Changes have been saved."));
     EXPECT_EQ(env.messages.last().title, QStringLiteral("Quorvik"));
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Information);
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 4);
+    EXPECT_EQ(rowsStored(), 4);
     EXPECT_EQ(g.data(c())->bookmark(), 4);
     EXPECT_EQ(boxText(g.box(c().firstText)), QStringLiteral("fresh"));
     EXPECT_EQ(g.count->text(), QStringLiteral("4") + QString::fromLatin1(c().countText));
@@ -330,29 +346,23 @@ TEST_P(GearTab, SaveAfterNewMakesTheNewRowCurrentAndCountsIt)
 
 TEST_P(GearTab, SaveStoresEmptyBoxesWithoutAnyCheck)
 {
-    TestEnv env;
-    fill(env, c(), 1);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(1);
     g.command(c(), "New");
     env.messages.expectOk();
     g.command(c(), "Save");
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 2);
-    EXPECT_EQ(env.fieldOf(QString::fromLatin1(c().table), 2, QString::fromLatin1(c().keyField)), QString());
+    EXPECT_EQ(rowsStored(), 2);
+    EXPECT_EQ(stored(2), QString());
     expectState(g, c(), false);
 }
 
 TEST_P(GearTab, UndoAfterNewAddsNothingAndAfterEditChangesNothing)
 {
-    TestEnv env;
-    fill(env, c(), 3);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(3);
     g.clickMove(c(), "cmdLast");
     g.command(c(), "New");
     typeInto(g.box(c().firstText), QStringLiteral("dropped"));
     g.command(c(), "Undo");
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 3);
+    EXPECT_EQ(rowsStored(), 3);
     EXPECT_EQ(g.current(c()), rowName(c(), 3));
     expectState(g, c(), false);
 
@@ -361,8 +371,7 @@ TEST_P(GearTab, UndoAfterNewAddsNothingAndAfterEditChangesNothing)
     EXPECT_TRUE(first->hasFocus());
     typeInto(first, QStringLiteral("x"));
     g.command(c(), "Undo");
-    const QString stored = env.fieldOf(QString::fromLatin1(c().table), 3, QString::fromLatin1(c().keyField));
-    EXPECT_EQ(stored, rowName(c(), 3));
+    EXPECT_EQ(stored(3), rowName(c(), 3));
     EXPECT_EQ(g.current(c()), rowName(c(), 3));
     // Undo leaves no selection in the first text box.
     auto* line = qobject_cast<QLineEdit*>(first);
@@ -374,10 +383,7 @@ TEST_P(GearTab, UndoAfterNewAddsNothingAndAfterEditChangesNothing)
 
 TEST_P(GearTab, EditSelectsTheFirstTextBoxAndSaveWritesTheChange)
 {
-    TestEnv env;
-    fill(env, c(), 2);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(2);
     g.command(c(), "Edit");
     auto* first = qobject_cast<QLineEdit*>(g.box(c().firstText));
     ASSERT_NE(first, nullptr);
@@ -387,8 +393,7 @@ TEST_P(GearTab, EditSelectsTheFirstTextBoxAndSaveWritesTheChange)
     QTest::keyClicks(first, QStringLiteral("changed"));
     env.messages.expectOk();
     g.command(c(), "Save");
-    EXPECT_EQ(env.fieldOf(QString::fromLatin1(c().table), 1, QString::fromLatin1(c().keyField)),
-              QStringLiteral("changed"));
+    EXPECT_EQ(stored(1), QStringLiteral("changed"));
     EXPECT_EQ(g.data(c())->bookmark(), 1);
     EXPECT_FALSE(first->hasSelectedText());
     EXPECT_EQ(g.count->text(), QStringLiteral("2") + QString::fromLatin1(c().countText));
@@ -396,10 +401,7 @@ TEST_P(GearTab, EditSelectsTheFirstTextBoxAndSaveWritesTheChange)
 
 TEST_P(GearTab, EndsOfTheTableAreSaidOnceAndFirstAndLastSayNothing)
 {
-    TestEnv env;
-    fill(env, c(), 3);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(3);
     env.messages.expectOk();
     g.clickMove(c(), "cmdBack");
     ASSERT_EQ(env.messages.count(), 1);
@@ -428,17 +430,14 @@ TEST_P(GearTab, EndsOfTheTableAreSaidOnceAndFirstAndLastSayNothing)
 
 TEST_P(GearTab, DeleteGuardKeepsTheOnlyRow)
 {
-    TestEnv env;
-    fill(env, c(), 1);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(1);
     env.messages.expectOk();
     g.command(c(), "Delete");
     ASSERT_EQ(env.messages.count(), 1);
     EXPECT_EQ(env.messages.last().text, c().guard.join(QLatin1Char('\n')));
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(env.messages.last().title, QStringLiteral("Quorvik"));
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 1);
+    EXPECT_EQ(rowsStored(), 1);
 
     // Edit and Save still work on that row.
     g.command(c(), "Edit");
@@ -449,10 +448,7 @@ TEST_P(GearTab, DeleteGuardKeepsTheOnlyRow)
 
 TEST_P(GearTab, DeleteAskedAndAnsweredMovesToTheNeighbour)
 {
-    TestEnv env;
-    fill(env, c(), 4);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(4);
     // No: nothing changes and nothing more is said.
     env.messages.expectNo();
     g.command(c(), "Delete");
@@ -460,7 +456,7 @@ TEST_P(GearTab, DeleteAskedAndAnsweredMovesToTheNeighbour)
     EXPECT_EQ(env.messages.last().text, QString::fromLatin1(c().question));
     EXPECT_EQ(env.messages.last().title, QStringLiteral("Delete Information"));
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Question);
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 4);
+    EXPECT_EQ(rowsStored(), 4);
 
     // A row in the middle: the one after it becomes current.
     g.clickMove(c(), "cmdNext");
@@ -475,17 +471,14 @@ TEST_P(GearTab, DeleteAskedAndAnsweredMovesToTheNeighbour)
     g.command(c(), "Delete");
     EXPECT_EQ(g.current(c()), rowName(c(), 3));
     EXPECT_EQ(g.count->text(), QStringLiteral("2") + QString::fromLatin1(c().countText));
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 2);
+    EXPECT_EQ(rowsStored(), 2);
     EXPECT_EQ(env.messages.count(), 3);
     expectState(g, c(), false);
 }
 
 TEST_P(GearTab, WhileEditingOnlyUndoAndSaveRespondAndTheOtherTabsCannotBeChosen)
 {
-    TestEnv env;
-    fill(env, c(), 3);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(3);
     g.command(c(), "Edit");
     expectState(g, c(), true);
     for (int other = 0; other < 3; ++other) {
@@ -508,7 +501,6 @@ TEST_P(GearTab, WhileEditingOnlyUndoAndSaveRespondAndTheOtherTabsCannotBeChosen)
 
 TEST_P(GearTab, ChoosingTheTabShowsItsCountInItsColour)
 {
-    TestEnv env;
     for (const TabCase* t : kAllTabs)
         fill(env, *t, 2 + t->tab);
     Gear g(env);
@@ -521,10 +513,7 @@ TEST_P(GearTab, ChoosingTheTabShowsItsCountInItsColour)
 
 TEST_P(GearTab, FailedWriteWarnsAndKeepsTheRowPendingWithNoSavedMessage)
 {
-    TestEnv env;
-    fill(env, c(), 2);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(2);
     refuseWrites(env, QString::fromLatin1(c().table), QStringLiteral("INSERT"), QStringLiteral("the disk is full"));
     g.command(c(), "New");
     typeInto(g.box(c().firstText), QStringLiteral("keep me"));
@@ -538,24 +527,21 @@ TEST_P(GearTab, FailedWriteWarnsAndKeepsTheRowPendingWithNoSavedMessage)
     expectState(g, c(), true);
     EXPECT_EQ(g.data(c())->editMode(), DataSource::EditMode::Adding);
     EXPECT_EQ(boxText(g.box(c().firstText)), QStringLiteral("keep me"));
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 2);
+    EXPECT_EQ(rowsStored(), 2);
 
     // Once the cause is gone the same row is written.
     allowWrites(env, QStringLiteral("INSERT"));
     env.messages.expectOk();
     g.command(c(), "Save");
     EXPECT_EQ(env.messages.last().text, QStringLiteral("Changes have been saved."));
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 3);
+    EXPECT_EQ(rowsStored(), 3);
     EXPECT_EQ(boxText(g.box(c().firstText)), QStringLiteral("keep me"));
     expectState(g, c(), false);
 }
 
 TEST_P(GearTab, FailedDeleteWarnsAndDoesNotMove)
 {
-    TestEnv env;
-    fill(env, c(), 3);
-    Gear g(env);
-    g.choose(c().tab);
+    Gear& g = openOn(3);
     g.clickMove(c(), "cmdNext");
     refuseWrites(env, QString::fromLatin1(c().table), QStringLiteral("DELETE"), QStringLiteral("locked"));
     env.messages.expectYes();
@@ -565,13 +551,12 @@ TEST_P(GearTab, FailedDeleteWarnsAndDoesNotMove)
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
     EXPECT_TRUE(env.messages.last().text.contains(QStringLiteral("could not be deleted")));
     EXPECT_EQ(g.current(c()), rowName(c(), 2));
-    EXPECT_EQ(env.count(QString::fromLatin1(c().table)), 3);
+    EXPECT_EQ(rowsStored(), 3);
     EXPECT_EQ(g.count->text(), QStringLiteral("3") + QString::fromLatin1(c().countText));
 }
 
 TEST_P(GearTab, PrintRunsTheTabsTemplateAndHelpOpensItsTopic)
 {
-    TestEnv env;
     installShipped(env);
     Gear g(env);
     g.choose(c().tab);
