@@ -208,6 +208,10 @@ TEST(QtFileDialogs, DialogsCarryTheRequest)
                     box->button(QMessageBox::Yes)->click();
                 });
             }
+            // A dialog leaves its name box alone while the box has the focus (the user may be typing there),
+            // and the focus comes when the window system activates it: take it away first.
+            if (QWidget* focused = dialog->focusWidget())
+                focused->clearFocus();
             dialog->selectFile(c.answer);
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         });
