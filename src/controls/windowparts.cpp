@@ -1,7 +1,6 @@
 #include "controls/windowparts.h"
 
 #include "app/services.h"
-#include "data/datasource.h"
 #include "data/datebox.h"
 #include "platform/helpdialog.h"
 #include "platform/messages.h"
@@ -95,39 +94,6 @@ QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool
     }
     return strip;
 }
-
-void cancelAndClose(Services& services, QWidget* window, DataSource* data)
-{
-    if (data->isPending() && !data->cancelUpdate()) {
-        services.messages.warning(
-            window, messageLines({QStringLiteral("The changes could not be dropped:"), data->lastError()}));
-        return;
-    }
-    window->close();
-}
-
-QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save)
-{
-    // Enter on the focused button presses it, as Space does.
-    *cancel = commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), window, true);
-    *save = commandButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"), window, true);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(*cancel);
-    row->addWidget(*save);
-    return row;
-}
-
-bool saveRow(Services& services, QWidget* window, DataSource* data, const QString& what)
-{
-    if (data->update())
-        return true;
-    services.messages.warning(window,
-                              messageLines({what + QStringLiteral(" could not be saved:"), data->lastError(),
-                                            QStringLiteral("What you typed is still here, so nothing is lost.")}));
-    return false;
-}
-
 
 bool printReport(Services& services, const QString& templateName, Bookmark selectedRow)
 {

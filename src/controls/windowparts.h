@@ -8,7 +8,6 @@
 #include <Qt>
 
 class QComboBox;
-class QHBoxLayout;
 class QPushButton;
 class QLabel;
 class QWidget;
@@ -16,7 +15,6 @@ class QWidget;
 namespace quorvik {
 
 struct Services;
-class DataSource;
 class DateBox;
 class MessageService;
 
@@ -42,18 +40,6 @@ void makeTypeable(QComboBox* combo);
 
 // The strip across the top of an editor: a text and a picture at its left or right end.
 QWidget* headerStrip(QWidget* parent, QLabel* text, const QString& picture, bool pictureFirst);
-
-// The "&Cancel" and "&Save" buttons (cmdCancel, cmdSave) side by side at the right, Cancel on the left.
-QHBoxLayout* cancelSaveRow(QWidget* window, QPushButton** cancel, QPushButton** save);
-
-// Save of an editor: Update on its Data1. A failure is reported as "<what> could not be saved:" with the
-// reason, and the window stays open with its row pending; returns whether the row was written.
-bool saveRow(Services& services, QWidget* window, DataSource* data, const QString& what);
-
-// Cancel of an editor: drops the pending row and closes the window; a failure is reported and the
-// window stays open with its row.
-void cancelAndClose(Services& services, QWidget* window, DataSource* data);
-
 
 // Runs a report template of the program folder through the main window's report component, on one row of
 // its table when selectedRow is not 0; returns false when there is no report component.

@@ -4,6 +4,7 @@
 #include "app/windowregistry.h"
 #include "controls/windowparts.h"
 #include "main/mainwindow/mainwindow.h"
+#include "platform/messages.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -49,10 +50,15 @@ bool RowEditor::checkBeforeSave()
 std::pair<QPushButton*, QPushButton*> RowEditor::stackUnderStrip(QWidget* strip, QVBoxLayout* body,
                                                                  QList<QWidget*>& tabOrder)
 {
-    QPushButton* cancelButton = nullptr;
-    QPushButton* saveButton = nullptr;
-    auto* buttons = controls::cancelSaveRow(this, &cancelButton, &saveButton);
+    // Cancel on the left, Save at the right end; Enter on the focused button presses it, as Space does.
+    QPushButton* cancelButton =
+        controls::commandButton(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this, true);
+    QPushButton* saveButton = controls::commandButton(QStringLiteral("cmdSave"), QStringLiteral("&Save"), this, true);
     tabOrder << cancelButton << saveButton;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(saveButton);
 
     body->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
@@ -79,8 +85,13 @@ void RowEditor::save()
 {
     if (!checkBeforeSave())
         return;
-    if (!controls::saveRow(m_services, this, m_data1, m_what))
+    // A failed write keeps the window open with its row pending and what was typed.
+    if (!m_data1->update()) {
+        m_services.messages.warning(
+            this, messageLines({m_what + QStringLiteral(" could not be saved:"), m_data1->lastError(),
+                                QStringLiteral("What you typed is still here, so nothing is lost.")}));
         return;
+    }
     if (auto* main = m_services.windows.find<MainWindow>())
         (main->*m_refresh)();
     close();
@@ -88,7 +99,12 @@ void RowEditor::save()
 
 void RowEditor::cancel()
 {
-    controls::cancelAndClose(m_services, this, m_data1);
+    if (m_data1->isPending() && !m_data1->cancelUpdate()) {
+        m_services.messages.warning(
+            this, messageLines({QStringLiteral("The changes could not be dropped:"), m_data1->lastError()}));
+        return;
+    }
+    close();
 }
 
 } // namespace quorvik

@@ -3,12 +3,12 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/keyedtoolbar.h"
+#include "controls/windowparts.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
 #include "data/recordwindow.h"
-#include "controls/windowparts.h"
 #include "platform/messages.h"
-#include "controls/keyedtoolbar.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -79,9 +79,13 @@ void LogWindow::openSource(Services& services)
     m_data->bind(m_page, QStringLiteral("Page"));
 }
 
+QAction* LogWindow::action(const char* key) const
+{
+    return m_toolbar->action(QString::fromLatin1(key));
+}
+
 void LogWindow::makeRecordSet(Services& services)
 {
-    const auto action = [this](const char* key) { return m_toolbar->action(QString::fromLatin1(key)); };
     RecordSetup setup;
     setup.window = this;
     setup.data = m_data;
@@ -116,7 +120,6 @@ void LogWindow::makeRecordSet(Services& services)
 
 void LogWindow::connectCommands()
 {
-    const auto action = [this](const char* key) { return m_toolbar->action(QString::fromLatin1(key)); };
     connect(action("Find"), &QAction::triggered, this,
             [this] { m_services.windows.show(QLatin1String(windownames::kPageFinder)); });
     connect(action("Print"), &QAction::triggered, this,

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +38,8 @@ public:
     bool goToPage(Bookmark page, QString* why);
 
 private:
+    // The toolbar button with that key.
+    QAction* action(const char* key) const;
     // Data1 on the Diary table.
     void createDataSource(Services& services);
     // The page panel and the toolbar over it, with the tab order.
