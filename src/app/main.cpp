@@ -80,10 +80,7 @@ int main(int argc, char* argv[])
     if (!quorvik::startProgram(services))
         return 1;
     const int code = QApplication::exec();
-    // Ended by a signal: no one is there to answer a question, so a failed write is not asked about.
-    if (g_endedBySignal)
-        database.setFailureNotice([](QObject*, const QString&, bool) { return false; });
-    // Every window unloads, writing what was typed into it; the whole-file check stops and removes its copy.
-    quorvik::endProgram(services);
+    // Every window unloads as it does at Exit; the whole-file check stops and removes its copy.
+    quorvik::endProgram(services, g_endedBySignal);
     return code;
 }

@@ -174,8 +174,10 @@ QWidget* showDatabaseUtility(Services& services)
     return services.windows.show(QLatin1String(windownames::kDbUtility));
 }
 
-void endProgram(Services& services)
+void endProgram(Services& services, bool endedBySignal)
 {
+    if (endedBySignal)
+        services.database.setFailureNotice([](QObject*, const QString&, bool) { return false; });
     services.windows.unloadAll();
     services.report = nullptr;
     services.help = nullptr;

@@ -31,7 +31,10 @@ void startWholeFileCheck(Services& services, bool afterUncleanExit = false);
 // program has one, once every other window has closed. Returns it, or nullptr.
 QWidget* showDatabaseUtility(Services& services);
 
-// Ends the program: every window unloads and the database connection closes.
-void endProgram(Services& services);
+// Ends the program: every window unloads and the database connection closes. What is stored is what Exit
+// stores: text typed into boxes that have no Save (the main window's remarks and notes) is written, a row still
+// being added or edited whose Save was not pressed is dropped. Ended by a signal (a logout, Ctrl+C), no one is
+// there to answer a question, so a write that fails is not asked about.
+void endProgram(Services& services, bool endedBySignal = false);
 
 } // namespace quorvik

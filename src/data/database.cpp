@@ -1,5 +1,6 @@
 #include "data/database.h"
 
+#include "data/failuretext.h"
 #include "data/filecheck.h"
 #include "platform/sqlitestatement.h"
 
@@ -104,16 +105,122 @@ bool queryColumn(sqlite3* db, const char* sql, QStringList* out, QString* error)
     return q.code() == SQLITE_DONE;
 }
 
-// The text of a schema statement with every blank, tab and line end taken out: the same statement written
-// over other lines compares equal, any other change of it does not.
-QString compactSql(const QString& sql)
+// The text of a schema statement or a declared type as SQLite reads it: a blank only where it parts two words,
+// one blank there, words in capitals, quoted names and texts exactly as written. The same statement written
+// over other lines or in other capitals compares equal; "TE XT", two words, stays apart from "TEXT".
+QString normalSql(const QString& sql)
 {
+    const auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
     QString out;
     out.reserve(sql.size());
-    for (const QChar c : sql)
-        if (!c.isSpace())
+    QChar closing; // the quote that ends the quoted text being read
+    bool blank = false;
+    for (const QChar c : sql) {
+        if (!closing.isNull()) {
             out.append(c);
+            if (c == closing)
+                closing = QChar(); // a doubled quote ends and starts again: the same text either way
+            continue;
+        }
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !out.isEmpty() && isWord(out.back()) && isWord(c))
+            out.append(QLatin1Char(' '));
+        blank = false;
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`'))
+            closing = c;
+        else if (c == QLatin1Char('['))
+            closing = QLatin1Char(']');
+        out.append(closing.isNull() ? c.toUpper() : c);
+    }
     return out;
+}
+
+// What SQLite makes of a column's declared type (its affinity), by SQLite's own rules in their order.
+QString affinityOf(const QString& declared)
+{
+    const QString type = declared.toUpper();
+    const auto has = [&type](const char* part) { return type.contains(QLatin1String(part)); };
+    if (has("INT"))
+        return QStringLiteral("INTEGER");
+    if (has("CHAR") || has("CLOB") || has("TEXT"))
+        return QStringLiteral("TEXT");
+    if (has("BLOB") || type.trimmed().isEmpty())
+        return QStringLiteral("BLOB");
+    if (has("REAL") || has("FLOA") || has("DOUB"))
+        return QStringLiteral("REAL");
+    return QStringLiteral("NUMERIC");
+}
+
+// Each field of a table with its declared type, in field order; false with the reason when it cannot be read.
+bool readColumns(sqlite3* db, const QString& table, QList<QPair<QString, QString>>* columns, QString* error)
+{
+    SqlStatement q(db, "SELECT name, type FROM pragma_table_xinfo(?)");
+    if (q.code() != SQLITE_OK) {
+        *error = q.errorText();
+        return false;
+    }
+    q.bind(1, table.toUtf8());
+    while (q.next())
+        columns->append({q.text(0), q.text(1)});
+    if (q.code() != SQLITE_DONE)
+        *error = q.errorText();
+    return q.code() == SQLITE_DONE;
+}
+
+// The program's own tables as SQLite holds them: what the delivered database script makes.
+template <typename Read> void readProgramSchema(Read read)
+{
+    QFile script(QStringLiteral(":/database/trelby.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray sql = script.readAll();
+    SqlConnection db;
+    if (db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) == SQLITE_OK &&
+        db.exec(sql.constData()) == SQLITE_OK)
+        read(db.handle());
+}
+
+// Each field of the program's tables with the type the program declares for it.
+const QHash<QString, QList<QPair<QString, QString>>>& programColumns()
+{
+    static const QHash<QString, QList<QPair<QString, QString>>> columns = [] {
+        QHash<QString, QList<QPair<QString, QString>>> byTable;
+        readProgramSchema([&byTable](sqlite3* db) {
+            QString error;
+            for (const QString& table : Database::tableNames())
+                readColumns(db, table, &byTable[table], &error);
+        });
+        return byTable;
+    }();
+    return columns;
+}
+
+// The first field of a table whose declared type differs from the program's, after blanks and capitals: SQLite
+// may store what is typed into it otherwise (a blank inside "TE XT" makes a number of "01234").
+std::optional<QString> foreignColumnType(const QString& table, const QList<QPair<QString, QString>>& columns,
+                                         const QString& file)
+{
+    const QList<QPair<QString, QString>> own = programColumns().value(table);
+    for (const auto& [field, declared] : columns) {
+        for (const auto& [ownField, ownDeclared] : own) {
+            if (ownField != field)
+                continue;
+            const QString type = normalSql(declared);
+            const QString ownType = normalSql(ownDeclared);
+            if (type == ownType && affinityOf(type) == affinityOf(ownType))
+                break;
+            const QString written = declared.simplified().isEmpty()
+                                        ? QStringLiteral("without a type")
+                                        : QStringLiteral("\"%1\"").arg(declared.simplified());
+            return QStringLiteral("The database file %1 is not a Quorvik database:\nthe field \"%2\" of the table "
+                                  "\"%3\" is declared %4, which SQLite treats as %5; Quorvik declares it \"%6\" (%7).")
+                .arg(file, field, table, written, affinityOf(type), ownType, affinityOf(ownType));
+        }
+    }
+    return std::nullopt;
 }
 
 // The first problem with the file's sqlite_master: anything the program does not make (a trigger, a view, a
@@ -130,10 +237,10 @@ std::optional<QString> foreignSchemaObject(sqlite3* db, const QString& file)
         const QString type = q.text(0);
         const QString name = q.text(1);
         const QString table = q.text(2);
-        const QString sql = compactSql(q.text(3));
+        const QString sql = normalSql(q.text(3));
         bool known = false;
         for (const Database::SchemaObject& object : own)
-            if (object.type == type && object.name == name && object.table == table && compactSql(object.sql) == sql)
+            if (object.type == type && object.name == name && object.table == table && normalSql(object.sql) == sql)
                 known = true;
         if (known)
             continue;
@@ -164,15 +271,9 @@ public:
     }
 
     // SQLite's busy handler: non-zero to wait and try again, 0 to give up.
-    static int onBusy(void*, int attempts)
-    {
-        return instance().wait(attempts);
-    }
+    static int onBusy(void*, int attempts) { return instance().wait(attempts); }
 
-    Database::LockWaits counts() const
-    {
-        return {m_waits.loadRelaxed(), m_waitedMs.loadRelaxed()};
-    }
+    Database::LockWaits counts() const { return {m_waits.loadRelaxed(), m_waitedMs.loadRelaxed()}; }
 
 private:
     static constexpr int kStepMs = 25;
@@ -231,14 +332,8 @@ const QList<Database::SchemaObject>& Database::programSchema()
     // What the delivered database script makes, read back from SQLite itself.
     static const QList<SchemaObject> objects = [] {
         QList<SchemaObject> list;
-        QFile script(QStringLiteral(":/database/trelby.sql"));
-        if (!script.open(QIODevice::ReadOnly))
-            return list;
-        const QByteArray sql = script.readAll();
-        SqlConnection db;
-        if (db.open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) == SQLITE_OK &&
-            db.exec(sql.constData()) == SQLITE_OK) {
-            SqlStatement q(db.handle(), "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
+        readProgramSchema([&list](sqlite3* db) {
+            SqlStatement q(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid");
             while (q && q.next()) {
                 SchemaObject o;
                 o.type = q.text(0);
@@ -247,7 +342,7 @@ const QList<Database::SchemaObject>& Database::programSchema()
                 o.sql = q.text(3);
                 list << o;
             }
-        }
+        });
         return list;
     }();
     return objects;
@@ -345,8 +440,7 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                          &error)) {
             problem = QStringLiteral("The database file %1 cannot be read:\n%2").arg(file, error);
         } else if (result != QStringList{QStringLiteral("ok")}) {
-            problem = QStringLiteral("The database file %1 is damaged:\n%2")
-                          .arg(file, result.mid(0, 3).join(QLatin1Char('\n')));
+            problem = QStringLiteral("The database file %1 is damaged:\n%2").arg(file, failure::firstLines(result));
         } else {
             QStringList present;
             queryColumn(db.handle(), "SELECT name FROM sqlite_master WHERE type = 'table'", &present, &error);
@@ -356,10 +450,11 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                     problem = QStringLiteral("The database file %1 lacks the table \"%2\".").arg(file, table);
                     break;
                 }
+                QList<QPair<QString, QString>> typed;
+                readColumns(db.handle(), table, &typed, &error);
                 QStringList columns;
-                const QByteArray sql =
-                    "SELECT name FROM pragma_table_info(" + QStringLiteral("'%1'").arg(table).toUtf8() + ")";
-                queryColumn(db.handle(), sql.constData(), &columns, &error);
+                for (const auto& column : typed)
+                    columns << column.first;
                 for (const QString& field : def.fields) {
                     if (!columns.contains(field)) {
                         problem = QStringLiteral("The database file %1 lacks the field \"%2\" of the table \"%3\".")
@@ -367,6 +462,8 @@ std::optional<QString> Database::check(const QString& path, Depth depth)
                         break;
                     }
                 }
+                if (!problem)
+                    problem = foreignColumnType(table, typed, file);
                 if (problem)
                     break;
             }

@@ -104,4 +104,18 @@ QString typedTextKept(const QStringList& boxes, const QString& why)
            QStringLiteral("The text is still in its box and is stored when you leave this row.");
 }
 
+QString firstLines(const QStringList& results, int most)
+{
+    QStringList lines;
+    for (const QString& result : results)
+        lines << result.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // One line more is shown rather than counted.
+    if (lines.size() <= most + 1)
+        return lines.join(QLatin1Char('\n'));
+    const qsizetype more = lines.size() - most;
+    lines.resize(most);
+    lines << QStringLiteral("and %1 more.").arg(more);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace quorvik::failure

@@ -28,5 +28,9 @@ QString rowPending();     // a step that needs the row's changes saved or cancel
 // The sentence shown when text typed into boxes could not be stored: what was kept and why.
 QString typedTextKept(const QStringList& boxes, const QString& why);
 
+// The first lines of what a check of the file found (each result may itself hold several lines), and how
+// many more there are: a message box shows a few lines, never a screenful.
+QString firstLines(const QStringList& results, int most = 3);
+
 } // namespace failure
 } // namespace quorvik

@@ -1,5 +1,6 @@
 #include "data/filecheck.h"
 
+#include "data/failuretext.h"
 #include "platform/sqlitestatement.h"
 
 #include <QCoreApplication>
@@ -197,7 +198,7 @@ std::optional<QString> FileCheck::checkFile(const QString& path, const std::atom
         check.finalize();
         if (!stop) {
             if (rc == SQLITE_DONE && lines != QStringList{QStringLiteral("ok")})
-                problem = lines.mid(0, 3).join(QLatin1Char('\n'));
+                problem = failure::firstLines(lines);
             else if (rc != SQLITE_DONE && rc != SQLITE_INTERRUPT)
                 problem = error; // a copy SQLite cannot even read through
         }

@@ -1,6 +1,7 @@
 #include "setup/databasefile.h"
 
 #include "data/database.h"
+#include "data/failuretext.h"
 #include "platform/programfolder.h"
 #include "platform/sqlitestatement.h"
 
@@ -309,7 +310,7 @@ bool singleOk(sqlite3* db, const char* sql, QString* error)
     q.finalize();
     if (lines == QStringList{QStringLiteral("ok")})
         return true;
-    *error = lines.mid(0, 3).join(QLatin1Char('\n'));
+    *error = failure::firstLines(lines);
     return false;
 }
 

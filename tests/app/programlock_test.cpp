@@ -9,14 +9,76 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 using namespace quorvik;
 using quorvik::test::ScriptedMessages;
+
+namespace {
+
+const QString kAlreadyRunning = QStringLiteral("Quorvik is already running with the program folder");
+
+QString lockFileOf(const QString& folder)
+{
+    return QDir(folder).filePath(ProgramLock::fileName());
+}
+
+// A start in a process of its own; as another user ("nobody") when the tests run as root, for whom no file
+// permission counts.
+struct OtherStart
+{
+    bool taken = false;
+    bool takenOver = false;
+    QString message;
+};
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+void startHelper(QProcess& process, const QString& mode, const QString& folder, bool asAnotherUser)
+{
+    const QString helper = QStringLiteral(QUORVIK_LOCK_HELPER);
+    if (asAnotherUser && runsAsRoot())
+        process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                  QStringLiteral("--clear-groups"), helper, mode, folder});
+    else
+        process.start(helper, {mode, folder});
+}
+
+OtherStart startElsewhere(const QString& folder, bool asAnotherUser = false)
+{
+    QProcess process;
+    startHelper(process, QStringLiteral("take"), folder, asAnotherUser);
+    OtherStart result;
+    if (!process.waitForFinished(20000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "the second start did not end: " << process.readAllStandardError().toStdString();
+        return result;
+    }
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.size() < 2) {
+        ADD_FAILURE() << "no result from the second start";
+        return result;
+    }
+    result.taken = lines.at(lines.size() - 2) == QLatin1String("taken");
+    result.takenOver = lines.last() == QLatin1String("takenover");
+    result.message = lines.mid(0, lines.size() - 2).join(QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace
 
 TEST(ProgramLock, ASecondProgramOnTheSameFolderIsRefusedWithAClearMessage)
 {
@@ -187,5 +249,200 @@ TEST(ProgramLock, ALockHeldThroughQtsLockFileRefusesTheStart)
     EXPECT_FALSE(lock.take(messages));
     EXPECT_EQ(messages.count(), 1);
 }
+
+} // namespace
+
+namespace {
+
+// Deleting the lock file of a running program leaves its hold: the folder itself stays locked.
+TEST(ProgramLock, DeletingTheLockFileOfARunningProgramLetsNoSecondOneStart)
+{
+    QTemporaryDir folder;
+    const QString path = lockFileOf(folder.path());
+    ScriptedMessages messages;
+    {
+        ProgramLock first(folder.path());
+        ASSERT_TRUE(first.take(messages));
+        ASSERT_TRUE(QFile::remove(path));
+
+        ProgramLock second(folder.path());
+        messages.expectOk();
+        EXPECT_FALSE(second.take(messages));
+        EXPECT_FALSE(second.isHeld());
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.startsWith(kAlreadyRunning)) << messages.last().text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path)); // the refused start made nothing
+
+        // Nor does one in another process.
+        const OtherStart other = startElsewhere(folder.path());
+        EXPECT_FALSE(other.taken);
+        EXPECT_TRUE(other.message.startsWith(kAlreadyRunning)) << other.message.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    // Once the first program has ended the folder is free, and nothing says it ended badly.
+    ProgramLock later(folder.path());
+    EXPECT_TRUE(later.take(messages));
+    EXPECT_FALSE(later.takenOver());
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+// A program running in another process keeps its folder whatever becomes of the lock file, until it ends.
+TEST(ProgramLock, AProgramInAnotherProcessHoldsTheFolderUntilItEnds)
+{
+    QTemporaryDir folder;
+    const QString path = lockFileOf(folder.path());
+    QProcess holder;
+    startHelper(holder, QStringLiteral("hold"), folder.path(), false);
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return holder.readAllStandardOutput().startsWith("taken"); }, 20000));
+    ASSERT_TRUE(QFileInfo::exists(path));
+
+    ScriptedMessages messages;
+    ProgramLock lock(folder.path());
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "lock file deleted" : "lock file there");
+        if (deleted) {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+        messages.expectOk();
+        EXPECT_FALSE(lock.take(messages));
+        EXPECT_TRUE(messages.last().text.startsWith(kAlreadyRunning)) << messages.last().text.toStdString();
+    }
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished());
+    EXPECT_TRUE(lock.take(messages));
+    EXPECT_EQ(messages.count(), 2);
+}
+
+// A lock file that the starting program cannot open.
+struct Unopenable
+{
+    const char* name;
+    // Makes the program folder and what is in the lock file's place; the start then runs as another user
+    // when the tests run as root.
+    std::function<void(const QString& folder, const QString& lockFile)> make;
+    enum { TakenOver, NamesTheLockFile, AlreadyRunning } outcome;
+    const char* says; // for NamesTheLockFile: a part of the reason
+};
+
+void PrintTo(const Unopenable& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnopenableLock : public ::testing::TestWithParam<Unopenable>
+{
+};
+
+// Whether some process holds the system's lock on the file.
+bool isLocked(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+void makeFile(const QString& path, QFile::Permissions permissions)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12345\nQuorvik\nfishing-cabin-pc\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(permissions));
+}
+
+TEST_P(UnopenableLock, IsTakenOverWhereTheFolderAllowsItElseTheMessageNamesItAndWhy)
+{
+    QTemporaryDir base;
+    // The other user must reach the folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString folder = base.filePath(QStringLiteral("Quorvik"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString path = lockFileOf(folder);
+    const QByteArray native = QFile::encodeName(path);
+    GetParam().make(folder, path);
+    struct stat before = {};
+    ASSERT_EQ(::lstat(native.constData(), &before), 0);
+
+    QProcess holder; // for the lock file that a program holds
+    if (GetParam().outcome == Unopenable::AlreadyRunning) {
+        holder.start(QStringLiteral("flock"),
+                     {QStringLiteral("-n"), path, QStringLiteral("sleep"), QStringLiteral("30")});
+        ASSERT_TRUE(holder.waitForStarted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isLocked(native); }, 10000));
+    }
+    const OtherStart start = startElsewhere(folder, true);
+    struct stat after = {};
+    const bool there = ::lstat(native.constData(), &after) == 0;
+    switch (GetParam().outcome) {
+    case Unopenable::TakenOver:
+        EXPECT_TRUE(start.taken) << start.message.toStdString();
+        EXPECT_TRUE(start.takenOver);
+        EXPECT_EQ(start.message, QString());
+        // Given back at its end: nothing is left, and the next start is a clean one.
+        EXPECT_FALSE(there);
+        break;
+    case Unopenable::NamesTheLockFile:
+        EXPECT_FALSE(start.taken);
+        EXPECT_TRUE(start.message.contains(QStringLiteral("\"%1\"").arg(path))) << start.message.toStdString();
+        EXPECT_TRUE(start.message.contains(QLatin1String(GetParam().says))) << start.message.toStdString();
+        EXPECT_FALSE(start.message.contains(QLatin1String("cannot be written"))) << start.message.toStdString();
+        // Left exactly as it was.
+        ASSERT_TRUE(there);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        break;
+    case Unopenable::AlreadyRunning:
+        EXPECT_FALSE(start.taken);
+        EXPECT_TRUE(start.message.startsWith(kAlreadyRunning)) << start.message.toStdString();
+        EXPECT_TRUE(there);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        break;
+    }
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished();
+    }
+    // What QTemporaryDir must be able to remove.
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    if (QFileInfo(path).isDir())
+        QDir(path).removeRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lock, UnopenableLock,
+    ::testing::Values(Unopenable{"unreadable", [](const QString&, const QString& path) { makeFile(path, {}); },
+                                 Unopenable::TakenOver, ""},
+                      Unopenable{"read_only",
+                                 [](const QString&, const QString& path) {
+                                     makeFile(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                                 },
+                                 Unopenable::TakenOver, ""},
+                      // As root: another user's file in a folder with the sticky bit, which only its owner may remove.
+                      // Else: a folder that lets nobody remove anything.
+                      Unopenable{"unreadable_in_a_folder_that_keeps_it",
+                                 [](const QString& folder, const QString& path) {
+                                     makeFile(path, {});
+                                     ::chmod(QFile::encodeName(folder).constData(), runsAsRoot() ? 01777 : 0555);
+                                 },
+                                 Unopenable::NamesTheLockFile, "cannot be opened"},
+                      Unopenable{"a_folder_with_files_in_it",
+                                 [](const QString&, const QString& path) {
+                                     ASSERT_TRUE(QDir().mkpath(path));
+                                     makeFile(path + QStringLiteral("/notes.txt"),
+                                              QFile::ReadOwner | QFile::WriteOwner);
+                                     ::chmod(QFile::encodeName(path).constData(), 0777);
+                                 },
+                                 Unopenable::NamesTheLockFile, "a folder with files in it"},
+                      Unopenable{"read_only_and_held_by_a_program",
+                                 [](const QString&, const QString& path) {
+                                     makeFile(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+                                 },
+                                 Unopenable::AlreadyRunning, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
