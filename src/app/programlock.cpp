@@ -193,8 +193,8 @@ bool ProgramLock::take(MessageService& messages)
         return false;
     }
     const QString file = QDir::toNativeSeparators(QDir(QDir(m_folder).absolutePath()).filePath(fileName()));
-    const QString purpose = QStringLiteral("Quorvik keeps this file while it runs, to make sure that it runs only "
-                                           "once on the program folder.");
+    const QString purpose = QStringLiteral("Quorvik keeps a lock file of that name while it runs, to make sure that "
+                                           "it runs only once on the program folder.");
     const QString closing = QStringLiteral("Quorvik will now close.");
     QStringList lines;
     switch (result == Result::Retry ? Failure::Other : failure.kind) {
@@ -212,8 +212,7 @@ bool ProgramLock::take(MessageService& messages)
                                        "not let Quorvik replace it (%3).")
                             .arg(file, failure.reason, failure.folderReason))
               << purpose
-              << QStringLiteral("Remove the lock file, or give it to your user, then start Quorvik again. %1")
-                     .arg(closing);
+              << QStringLiteral("Remove the lock file or make it yours, then start Quorvik again. %1").arg(closing);
         break;
     case Failure::FolderInPlace:
         lines << QStringLiteral("In place of the lock file \"%1\" there is a folder with files in it.").arg(file)

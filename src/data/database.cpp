@@ -215,8 +215,9 @@ std::optional<QString> foreignColumnType(const QString& table, const QList<QPair
             const QString written = declared.simplified().isEmpty()
                                         ? QStringLiteral("without a type")
                                         : QStringLiteral("\"%1\"").arg(declared.simplified());
-            return QStringLiteral("The database file %1 is not a Quorvik database:\nthe field \"%2\" of the table "
-                                  "\"%3\" is declared %4, which SQLite treats as %5; Quorvik declares it \"%6\" (%7).")
+            return QStringLiteral(
+                       "The database file %1 is not a Quorvik database:\nthe field \"%2\" of the table "
+                       "\"%3\" is declared %4, which SQLite treats as %5; Quorvik declares it \"%6\", treated as %7.")
                 .arg(file, field, table, written, affinityOf(type), ownType, affinityOf(ownType));
         }
     }

@@ -479,13 +479,16 @@ bool checkAndSync(const QString& temp, const QString& shownAs, const char* pragm
     QString syncError;
     auto synced = std::async(std::launch::async, [&temp, &syncError] { return syncFile(temp, &syncError); });
     QString problem;
-    bool sound = fileIsSound(temp, pragma, &problem);
-    if (!sound) {
-        problem = QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(shownAs), problem);
-    } else if (const auto refused = Database::check(temp, Database::Depth::Schema)) {
+    bool sound = true;
+    // The schema first: a field of another type also shows as values the whole-file check calls wrong, and
+    // the schema's check says what is foreign.
+    if (const auto refused = Database::check(temp, Database::Depth::Schema)) {
         problem = *refused;
         problem.replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()),
                         QDir::toNativeSeparators(shownAs));
+        sound = false;
+    } else if (!fileIsSound(temp, pragma, &problem)) {
+        problem = QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(shownAs), problem);
         sound = false;
     }
     const bool onDisk = synced.get();

@@ -10,6 +10,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,9 +87,12 @@ TEST_P(BackupFieldType, IsRestoredOnlyWhenDeclaredAsQuorvikDeclaresIt)
                            .arg(type),
                        &error))
         << error.toStdString();
-    // What the declaration does to what a user types.
+    // What the declaration does to what a user types (tried on a copy: the backup keeps the texts stored before,
+    // which the whole-file check reports as wrong values in a field of another type).
+    const QString copy = m_dir.filePath(QStringLiteral("copy.mdb"));
+    ASSERT_TRUE(QFile::copy(backupFile(), copy));
     const QStringList typed{QStringLiteral("01234"), QStringLiteral("250.00")};
-    EXPECT_EQ(storedBack(backupFile()) == typed, c.storesAsTyped) << storedBack(backupFile()).join(' ').toStdString();
+    EXPECT_EQ(storedBack(copy) == typed, c.storesAsTyped) << storedBack(copy).join(' ').toStdString();
     const QStringList saved = rowsOf(backupFile());
     const QByteArray before = hashOf(live());
 
