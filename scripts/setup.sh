@@ -26,8 +26,9 @@ fi
 
 # The locales of the tests' sessions: listed in /etc/locale.gen (so that locale-gen keeps them) and
 # compiled when `locale -a` does not name them yet.
+generated="$(locale -a 2>/dev/null || true)"
 for name in en_US de_DE fr_FR; do
-    if ! locale -a 2>/dev/null | grep -qx "${name}.utf8"; then
+    if ! grep -qx "${name}.utf8" <<<"$generated"; then
         echo "Generating the locale ${name}.UTF-8"
         if [ -f /etc/locale.gen ] && ! grep -q "^${name}.UTF-8 UTF-8" /etc/locale.gen; then
             if grep -q "^# *${name}.UTF-8 UTF-8" /etc/locale.gen; then
