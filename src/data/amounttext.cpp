@@ -1,81 +1,9 @@
 #include "data/amounttext.h"
 
-#include <QStringList>
-
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace quorvik {
-
-namespace {
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// A plain number: an optional minus sign, digits and at most one decimal sign, the locale's or the
-// period; at least one digit. Given in the file's form, or nothing.
-std::optional<QString> plainFileForm(const QString& text, const QLocale& locale)
-{
-    const QString point = locale.decimalPoint();
-    QString result;
-    qsizetype i = 0;
-    if (text.startsWith(QLatin1Char('-'))) {
-        result.append(QLatin1Char('-'));
-        i = 1;
-    }
-    bool digits = false, pointSeen = false;
-    while (i < text.size()) {
-        if (isAsciiDigit(text.at(i))) {
-            digits = true;
-            result.append(text.at(i));
-            ++i;
-        } else if (!pointSeen && !point.isEmpty() && QStringView(text).mid(i).startsWith(point)) {
-            pointSeen = true;
-            result.append(QLatin1Char('.'));
-            i += point.size();
-        } else if (!pointSeen && text.at(i) == QLatin1Char('.')) {
-            pointSeen = true;
-            result.append(QLatin1Char('.'));
-            ++i;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits)
-        return std::nullopt;
-    return result;
-}
-
-} // namespace
-
-QString displayAmount(const QString& stored, const QLocale& locale)
-{
-    const QString point = locale.decimalPoint();
-    if (point == QLatin1String(".") || !plainFileForm(stored, QLocale::c()))
-        return stored;
-    QString shown = stored;
-    return shown.replace(QLatin1Char('.'), point);
-}
-
-QString storeAmount(const QString& shown, const QLocale& locale)
-{
-    if (locale.decimalPoint() == QLatin1String("."))
-        return shown;
-    return plainFileForm(shown, locale).value_or(shown);
-}
-
-bool isAmountField(const QString& field)
-{
-    static const QStringList fields{
-        QStringLiteral("Total Charge"), QStringLiteral("Deposit Amount"), QStringLiteral("Balance Due"),
-        QStringLiteral("GS Qty"),       QStringLiteral("GS Total"),       QStringLiteral("Goods Qty"),
-        QStringLiteral("Goods Cost"),   QStringLiteral("Goods Total"),    QStringLiteral("Sub Total"),
-        QStringLiteral("Less Deposit"), QStringLiteral("Tax Rate"),       QStringLiteral("Tax"),
-        QStringLiteral("Charge Total"), QStringLiteral("Trip Rates"),     QStringLiteral("Deposits")};
-    return fields.contains(field);
-}
 
 std::optional<double> readAmount(const QString& text, const QLocale& locale)
 {
@@ -83,7 +11,7 @@ std::optional<double> readAmount(const QString& text, const QLocale& locale)
     if (trimmed.isEmpty())
         return std::nullopt;
     bool ok = false;
-    const auto plain = plainFileForm(trimmed, locale);
+    const auto plain = fileAmountForm(trimmed, locale);
     const double value = plain ? QLocale::c().toDouble(*plain, &ok) : locale.toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
@@ -94,10 +22,12 @@ QString formatAmount(double value, const QLocale& locale)
 {
     // Round on the 15-significant-digit decimal form, as a person reads the number: 12.345 gives 12.35,
     // although the nearest double lies just below it.
+    // std::to_chars writes the period and no group separators whatever locale the C library has.
     char digits[64];
-    std::snprintf(digits, sizeof digits, "%.14e", std::fabs(value));
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::scientific, 14);
     // digits: d.dddddddddddddde[+-]xx
-    QString mantissa = QString::fromLatin1(digits);
+    QString mantissa = QString::fromLatin1(digits, written.ptr - digits);
     const int ePos = mantissa.indexOf(QLatin1Char('e'));
     const int exponent = mantissa.mid(ePos + 1).toInt();
     QString sig = mantissa.left(ePos).remove(QLatin1Char('.')); // 15 digits
@@ -181,7 +111,7 @@ std::optional<Currency> readCurrency(const QString& text, const QLocale& locale)
         return std::nullopt;
     QString t = text.trimmed();
     QString point = locale.decimalPoint();
-    if (const auto plain = plainFileForm(t, locale)) {
+    if (const auto plain = fileAmountForm(t, locale)) {
         t = *plain;
         point = QStringLiteral(".");
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/amountform.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -12,17 +14,6 @@ namespace quorvik {
 // Reads an amount typed or shown as text by the locale's number rules. A plain number (a sign, digits and
 // one decimal sign) reads the same whether its decimal sign is the locale's or the file's period.
 std::optional<double> readAmount(const QString& text, const QLocale& locale = QLocale());
-
-// The file holds amounts in one form whatever the locale: plain digits with a period ("250.00", ".07").
-// A box shows them with the locale's decimal sign; a plain number typed with the locale's decimal sign (or
-// the period) is stored in the file's form, any other text as it is. Under a locale whose decimal sign is
-// the period both leave the text unchanged.
-QString displayAmount(const QString& stored, const QLocale& locale = QLocale());
-QString storeAmount(const QString& shown, const QLocale& locale = QLocale());
-
-// The fields that hold amounts: those of `Booking` (quantities and the tax rate too) and the reference
-// lists of trip rates and deposits.
-bool isAmountField(const QString& field);
 
 // The amount written with the pattern "###0.00": a minus sign when negative, at least one digit before
 // the locale's decimal separator, exactly two after it, no group separators, halves rounded away from zero.

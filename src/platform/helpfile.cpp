@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
 
@@ -23,6 +24,24 @@ bool isTopicName(const QString& name)
         return true;
     static const QRegularExpression number(QStringLiteral("^[0-9]+$"));
     return number.match(name).hasMatch();
+}
+
+// The wording for the user's decimal sign: <span class="decimal-sign"> shows the sign itself; of the
+// <span class="decimal-period"> and <span class="decimal-other"> texts only the one for the sign stays.
+QString forDecimalSign(QString html, const QLocale& locale)
+{
+    static const QRegularExpression sign(QStringLiteral("<span\\s+class\\s*=\\s*\"decimal-sign\"\\s*>[^<]*</span>"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression period(QStringLiteral("<span\\s+class\\s*=\\s*\"decimal-period\"\\s*>.*?</span>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression other(QStringLiteral("<span\\s+class\\s*=\\s*\"decimal-other\"\\s*>.*?</span>"),
+                                          QRegularExpression::CaseInsensitiveOption |
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QString point = locale.decimalPoint();
+    html.replace(sign, point.toHtmlEscaped());
+    html.remove(point == QLatin1String(".") ? other : period);
+    return html;
 }
 
 } // namespace
@@ -102,7 +121,7 @@ QString HelpFile::topicPage(const QString& topic) const
     const auto it = m_topics.constFind(topic);
     if (it == m_topics.constEnd())
         return {};
-    return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(m_style, *it);
+    return QStringLiteral("<html><head>%1</head><body>%2</body></html>").arg(m_style, forDecimalSign(*it, QLocale()));
 }
 
 QString HelpFile::topicTitle(const QString& topic) const

@@ -22,7 +22,8 @@ public:
     bool hasTopic(const QString& topic) const { return m_topics.contains(topic); }
     // The topics in the order of the file.
     QStringList topics() const { return m_order; }
-    // A page holding the topic alone, with the file's style sheet; empty for an unknown topic.
+    // A page holding the topic alone, with the file's style sheet, worded for the user's decimal sign (see the
+    // help file's first lines); empty for an unknown topic.
     QString topicPage(const QString& topic) const;
     // The text of the topic's first heading.
     QString topicTitle(const QString& topic) const;

@@ -1,7 +1,8 @@
 #include "platform/reportrenderer.h"
 
-#include "platform/datetext.h"
+#include "platform/amountform.h"
 #include "platform/boundedread.h"
+#include "platform/datetext.h"
 #include "platform/reportlayout.h"
 #include "platform/reporttemplate.h"
 
@@ -321,6 +322,9 @@ QString ReportRun::fieldValue(const Token& token, const Scope& scope) const
     const QString value = scope.value(token.text);
     if (token.date || isDateField(token.text))
         return displayDate(value);
+    // Amounts print as the windows show them: with the user's decimal sign.
+    if (isAmountField(token.text))
+        return displayAmount(value);
     return value;
 }
 

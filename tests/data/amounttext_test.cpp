@@ -1,11 +1,13 @@
 #include "data/amounttext.h"
-#include "platform/datetext.h"
 #include "data/keyfilter.h"
+#include "platform/datetext.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
+#include <string>
 
 using namespace quorvik;
 
@@ -32,16 +34,14 @@ TEST_P(AmountTextUs, RewritesWithTwoDecimals)
     EXPECT_EQ(amountText(QString::fromUtf8(GetParam().in), us).toStdString(), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AmountTextUs,
-                         ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"},
-                                           AmountCase{"12.345", "12.35"}, AmountCase{"0.005", "0.01"},
-                                           AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
-                                           AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"},
-                                           AmountCase{"-0.001", "0.00"}, AmountCase{"1,234.5", "1234.50"},
-                                           AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
-                                           AmountCase{"1234567.891", "1234567.89"},
-                                           AmountCase{"Ask the client", "Ask the client"},
-                                           AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountTextUs,
+    ::testing::Values(AmountCase{"150", "150.00"}, AmountCase{"12.346", "12.35"}, AmountCase{"12.345", "12.35"},
+                      AmountCase{"0.005", "0.01"}, AmountCase{"-0.005", "-0.01"}, AmountCase{"-25.5", "-25.50"},
+                      AmountCase{".5", "0.50"}, AmountCase{"0", "0.00"}, AmountCase{"-0.001", "0.00"},
+                      AmountCase{"1,234.5", "1234.50"}, AmountCase{"99.995", "100.00"}, AmountCase{"2.675", "2.68"},
+                      AmountCase{"1234567.891", "1234567.89"}, AmountCase{"Ask the client", "Ask the client"},
+                      AmountCase{"3/4", "3/4"}, AmountCase{"", ""}, AmountCase{" ", " "}));
 
 TEST(AmountText, UsesTheLocaleDecimalSeparator)
 {
@@ -50,6 +50,29 @@ TEST(AmountText, UsesTheLocaleDecimalSeparator)
     EXPECT_EQ(amountText(QStringLiteral("12,346"), de), QStringLiteral("12,35"));
     EXPECT_EQ(formatAmount(-25.5, de), QStringLiteral("-25,50"));
     EXPECT_EQ(plainNumber(-25.5, de), QStringLiteral("-25,5"));
+}
+
+// The C library's locale (set from the user's session at start) changes nothing: the same texts as above,
+// with the C library on a comma locale.
+TEST(AmountText, IsIndependentOfTheCLibraryLocale)
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, name), nullptr) << "the locale is not generated (scripts/setup.sh)";
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        const QLocale de(QLocale::German, QLocale::Germany);
+        EXPECT_EQ(formatAmount(250.0, us), QStringLiteral("250.00"));
+        EXPECT_EQ(formatAmount(249.5, de), QStringLiteral("249,50"));
+        EXPECT_EQ(amountText(QStringLiteral("12.345"), us), QStringLiteral("12.35"));
+        EXPECT_EQ(amountText(QStringLiteral("123456789012345"), de), QStringLiteral("123456789012345,00"));
+        EXPECT_EQ(amountText(QStringLiteral("-0,005"), de), QStringLiteral("-0,01"));
+        EXPECT_EQ(plainNumber(-25.5, us), QStringLiteral("-25.5"));
+        EXPECT_EQ(readAmount(QStringLiteral("1.234,5"), de), 1234.5);
+        EXPECT_EQ(storeAmount(QStringLiteral("249,50"), de), QStringLiteral("249.50"));
+        EXPECT_EQ(readCurrency(QStringLiteral("2,675"), de), Currency(26750));
+    }
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST(AmountText, PlainNumberDropsTrailingZeros)
@@ -102,8 +125,8 @@ TEST_P(TypedDate, IsStoredAsADateWhenItReadsAsOne)
 INSTANTIATE_TEST_SUITE_P(Cases, TypedDate,
                          ::testing::Values(DateCase{"5/14/2005", "2005-05-14"}, DateCase{"12/1/2005", "2005-12-01"},
                                            DateCase{"2005-05-14", "2005-05-14"}, DateCase{"5/14/05", "2005-05-14"},
-                                           DateCase{"next Tuesday", "next Tuesday"}, DateCase{"13/40/2005", "13/40/2005"},
-                                           DateCase{"", ""}));
+                                           DateCase{"next Tuesday", "next Tuesday"},
+                                           DateCase{"13/40/2005", "13/40/2005"}, DateCase{"", ""}));
 
 TEST(DateText, ShowsStoredDatesInTheShortFormWithAFourDigitYear)
 {

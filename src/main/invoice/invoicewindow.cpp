@@ -4,11 +4,11 @@
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datebox.h"
-#include "platform/datetext.h"
 #include "data/keyfilter.h"
 #include "data/recordwindow.h"
-#include "controls/windowparts.h"
+#include "platform/datetext.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "platform/textfit.h"
@@ -144,6 +144,9 @@ void InvoiceWindow::createLayout()
     body->addWidget(buildInvoiceLines(), 1);
     body->addWidget(buildButtons());
     root->addLayout(body, 1);
+    // Cancel drops what was typed into a date box without a word.
+    for (int i : {7, 20})
+        static_cast<DateBox*>(m_text[i])->setWayOut(m_cancel);
 }
 
 void InvoiceWindow::applyTabOrder()
@@ -250,12 +253,11 @@ QWidget* InvoiceWindow::buildLetterhead()
     return strip;
 }
 
-// Text7 and Text20 take a typed date once Edit unlocks them; Save refuses a text that is no date.
+// Text7 and Text20 take a typed date once Edit unlocks them; a text that is no date is refused as every
+// date box refuses it, when the box is left or at Save.
 DateBox* InvoiceWindow::dateBox(QWidget* parent)
 {
-    auto* box = new DateBox(m_services.messages, parent);
-    box->setCheckedOnLeave(false);
-    return box;
+    return new DateBox(m_services.messages, parent);
 }
 
 QWidget* InvoiceWindow::buildBillTo()
@@ -556,6 +558,10 @@ void InvoiceWindow::refuseKey(QWidget* box, const QString& warning)
 
 bool InvoiceWindow::checkAndCompute()
 {
+    // A typed date is taken, or refused with the box back on its last good date and nothing written.
+    for (int i : {7, 20})
+        if (!static_cast<DateBox*>(m_text[i])->commit())
+            return false;
     const QList<QPair<QWidget*, QString>> required{
         {m_combo1, QStringLiteral("Please enter a Quantity for Guide Service.")},
         {m_text[9], QStringLiteral("Please enter a Zero or a Dollar Amount.")},
@@ -574,16 +580,6 @@ bool InvoiceWindow::checkAndCompute()
     if (!computeTotals()) {
         warnCannotSave();
         return false;
-    }
-    // A date box holding a text that is no date fails the write: nothing is written.
-    for (int i : {7, 20}) {
-        auto* box = static_cast<DateBox*>(m_text[i]);
-        if (!box->holdsDate()) {
-            warnCannotSave();
-            box->setFocus(Qt::OtherFocusReason);
-            box->selectAll();
-            return false;
-        }
     }
     m_savedRow = m_data2->bookmark();
     return true;

@@ -1,12 +1,13 @@
 #include "app/windowfactories.h"
+#include "controls/keyedtoolbar.h"
 #include "data/database.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "main/bookings/bookingeditor.h"
-#include "records/log/logwindow.h"
-#include "controls/keyedtoolbar.h"
 #include "loadedmain.h"
+#include "main/bookings/bookingeditor.h"
 #include "main/invoice/invoicewindow.h"
+#include "platform/datetext.h"
+#include "records/log/logwindow.h"
 #include "testenv.h"
 #include "typedtesting.h"
 
@@ -26,9 +27,9 @@
 #include <optional>
 
 using namespace quorvik;
-using quorvik::test::TestEnv;
 using quorvik::test::LocaleScope;
 using quorvik::test::rowOf;
+using quorvik::test::TestEnv;
 
 namespace {
 
@@ -48,8 +49,7 @@ struct Opened
     QString field;
     std::function<void()> save;
     std::function<void()> cancel;
-    int savedBoxes = 0;         // messages of a successful save
-    bool checkedOnSave = false; // a typed text that is no date fails Save instead of leaving the box
+    int savedBoxes = 0; // messages of a successful save
 };
 
 struct WindowCase
@@ -166,7 +166,6 @@ Opened openInvoice(TestEnv& env, const char* box, const char* field)
     o.save = [invoice] { click(invoice, "cmdSave"); };
     o.cancel = [invoice] { click(invoice, "cmdCancel"); };
     o.savedBoxes = 1;
-    o.checkedOnSave = true;
     return o;
 }
 
@@ -232,7 +231,7 @@ TEST_P(TypedDate, IsStoredAsTypedOrRefusedInPlainWords)
     const QString text = QString::fromLatin1(typed.typed);
     QTest::keyClicks(o.box, text);
     EXPECT_EQ(o.box->text(), text); // the separators stay in the box
-    const bool refusedOnLeave = !typed.stored && !o.checkedOnSave;
+    const bool refusedOnLeave = !typed.stored;
     if (refusedOnLeave)
         env.messages.expectOk();
     QTest::keyClick(o.box, Qt::Key_Tab);
@@ -248,17 +247,10 @@ TEST_P(TypedDate, IsStoredAsTypedOrRefusedInPlainWords)
     }
 
     const int shownBefore = env.messages.count();
-    const bool saveFails = !typed.stored && o.checkedOnSave;
-    env.messages.expectOk(saveFails ? 1 : o.savedBoxes);
+    env.messages.expectOk(o.savedBoxes);
     o.save();
     processDeletes();
-    ASSERT_EQ(env.messages.count(), shownBefore + (saveFails ? 1 : o.savedBoxes));
-    if (saveFails) {
-        EXPECT_EQ(env.messages.last().text,
-                  QStringLiteral("No Text Box can be Blank.\nPlease enter a Zero or a Dollar Amount."));
-        EXPECT_EQ(rowOf(env, o.table, o.rowid), before); // nothing written
-        o.cancel();
-    }
+    ASSERT_EQ(env.messages.count(), shownBefore + o.savedBoxes);
 
     QMap<QString, QString> expected = before;
     if (typed.stored)
@@ -359,6 +351,41 @@ TEST(DateBox, ClickedSaveIsStoppedAndCancelLeavesWithoutAWord)
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(env.messages.count(), 1);
     EXPECT_EQ(rowOf(env, o.table, o.rowid), before);
+}
+
+// The invoice's date boxes, given Save while the focus is still in them (its access key): a text that is no
+// date, or a blank where a date stood, is refused with the box's own message, the box shows its last good
+// date again, the invoice stays in its editing state and nothing is written.
+TEST(DateBox, InvoiceSaveRefusesANonDateAsEveryDateBoxDoes)
+{
+    LocaleScope locale{QLocale(QStringLiteral("en_US"))};
+    for (const char* name : {"Text7", "Text20"}) {
+        for (const char* typed : {"29/02/2025", "tomorrow", ""}) {
+            SCOPED_TRACE(std::string(name) + " " + typed);
+            TestEnv env;
+            Opened o = openInvoice(env, name, name == std::string("Text7") ? "Date" : "Deposit Received");
+            const QMap<QString, QString> before = rowOf(env, o.table, o.rowid);
+            const QDate lastGood = o.box->date();
+            ASSERT_TRUE(lastGood.isValid());
+            o.box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(o.box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(o.box, Qt::Key_Backspace);
+            QTest::keyClicks(o.box, QLatin1String(typed));
+            env.messages.expectOk();
+            o.window->findChild<QPushButton*>(QStringLiteral("cmdSave"))->animateClick();
+            QTest::qWait(300);
+            ASSERT_EQ(env.messages.count(), 1);
+            EXPECT_EQ(env.messages.last().text, DateBox::refusalText(QLatin1String(typed)));
+            EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
+            EXPECT_EQ(o.box->date(), lastGood);
+            EXPECT_EQ(o.box->text(), QLocale().toString(lastGood, shortDateFormat()));
+            EXPECT_EQ(QApplication::focusWidget(), o.box);
+            EXPECT_TRUE(o.window->findChild<QPushButton*>(QStringLiteral("cmdSave"))->isEnabled()); // still editing
+            EXPECT_EQ(rowOf(env, o.table, o.rowid), before);
+            o.cancel();
+            EXPECT_EQ(rowOf(env, o.table, o.rowid), before);
+        }
+    }
 }
 
 // The money boxes offer the reference lists' amounts as they show amounts: with the locale's sign.
