@@ -187,6 +187,7 @@ void SortSchedule(benchmark::State& state, const char* button)
 {
     Running running(static_cast<int>(state.range(0)));
     auto* bookings = running.main->findChild<DataSource*>(QStringLiteral("DatBookings"));
+    const Database::LockWaits before = Database::lockWaits();
     for (auto _ : state) {
         running.sort(button);
         state.PauseTiming();
@@ -194,6 +195,8 @@ void SortSchedule(benchmark::State& state, const char* button)
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    // Waits for another connection's lock would be measured as part of the sort: there should be none.
+    state.counters["lock_waits"] = Database::lockWaits().waits - before.waits;
 }
 
 void SortByDate(benchmark::State& state)
@@ -484,11 +487,11 @@ BENCHMARK(OpenDatabaseFile)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(MainWindowOnOpenDatabase)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SwitchViews)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(ClickDateList)->SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(SortByDate)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByDate)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByDateFullSort)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByLake)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByLake)->SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByDate)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByDate)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByDateFullSort)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByLake)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByLake)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByDateStall)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SortByLakeStall)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDateLakeInTurn)->SIZES->Unit(benchmark::kMillisecond);
