@@ -5,17 +5,21 @@
 #include "platform/datetext.h"
 #include "platform/sqlitestatement.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace quorvik {
 
@@ -181,7 +185,7 @@ constexpr int kCancelCheck = 4096; // rows read between two looks at the cancel 
 // A worker thread's own read-only connection to the file.
 bool openReader(SqlConnection& db, const QString& path)
 {
-    if (path.isEmpty() || db.open(path, SQLITE_OPEN_READONLY) != SQLITE_OK)
+    if (path.isEmpty() || db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
         return false;
     Database::shareLockWait(db.handle());
     return true;
@@ -211,6 +215,21 @@ bool indexedInTextOrder(sqlite3* db, const QString& table, const QString& field)
 }
 
 // What a sort needs from the window's thread, copied or shared so that the worker touches nothing else.
+} // namespace
+
+// The connection of a model's sorts, kept between sorts so that what it read stays warm; one sort uses it
+// at a time.
+struct RowLinesModel::SortReader
+{
+    std::mutex mutex;
+    SqlConnection db;
+    QString path;
+    dev_t device = 0; // the file the connection has open: a file put in its place (a restore) is opened anew
+    ino_t inode = 0;
+};
+
+namespace {
+
 struct SortRequest
 {
     QString path;
@@ -225,15 +244,28 @@ struct SortRequest
     std::shared_future<SortOutcome> base; // the sort before this one, when one is under way
     SortedLines present;                  // else the lines as shown
     std::shared_ptr<std::atomic_bool> cancelled;
+    std::shared_ptr<RowLinesModel::SortReader> reader;
 };
 
 // One key per row of the column. For dates, a stored date read in the order of an index on the field
 // comes in date order already (yyyy-MM-dd sorts as its text), which the keys remember.
 std::shared_ptr<const Keys> readKeys(const SortRequest& r, Bookmark* bad)
 {
-    SqlConnection db;
-    if (!openReader(db, r.path))
+    const std::lock_guard<std::mutex> hold(r.reader->mutex);
+    SqlConnection& db = r.reader->db;
+    struct stat file = {};
+    if (::stat(QFile::encodeName(r.reader->path).constData(), &file) != 0)
         return nullptr;
+    if (file.st_dev != r.reader->device || file.st_ino != r.reader->inode)
+        db.close();
+    if (!db.isOpen()) {
+        if (!openReader(db, r.reader->path)) {
+            db.close();
+            return nullptr;
+        }
+        r.reader->device = file.st_dev;
+        r.reader->inode = file.st_ino;
+    }
     const bool ordered = r.kind == KeyKind::Date && indexedInTextOrder(db.handle(), r.table, r.field);
     const QString column = Database::quoted(r.field);
     SqlStatement q(db.handle(), QStringLiteral("SELECT rowid, %1 FROM %2%3")
@@ -1149,6 +1181,11 @@ int RowLinesModel::startSort(int column, KeyKind kind)
     else
         r.present = {m_sorted ? m_order : nullptr, m_sortedBy, m_sortedStamp};
     r.cancelled = m_cancelSorts;
+    if (!m_reader || m_reader->path != r.path) {
+        m_reader = std::make_shared<SortReader>();
+        m_reader->path = r.path;
+    }
+    r.reader = m_reader;
 
     SortJob job;
     job.ticket = ++m_lastTicket;

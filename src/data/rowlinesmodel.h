@@ -132,6 +132,7 @@ public:
         int sortedBy = -1;
         quint64 stamp = 0;
     };
+    struct SortReader;
     struct SortOutcome
     {
         SortedLines lines;
@@ -213,6 +214,7 @@ private:
     std::vector<std::shared_future<SortOutcome>> m_retired; // cancelled, perhaps still running
     int m_lastTicket = 0;
     std::shared_ptr<std::atomic_bool> m_cancelSorts;
+    std::shared_ptr<SortReader> m_reader;
 };
 
 } // namespace quorvik
