@@ -226,6 +226,7 @@ struct RowLinesModel::SortReader
     QString path;
     dev_t device = 0; // the file the connection has open: a file put in its place (a restore) is opened anew
     ino_t inode = 0;
+    std::map<QString, bool> indexed; // by field: whether an index gives its text order
 };
 
 namespace {
@@ -265,8 +266,16 @@ std::shared_ptr<const Keys> readKeys(const SortRequest& r, Bookmark* bad)
         }
         r.reader->device = file.st_dev;
         r.reader->inode = file.st_ino;
+        r.reader->indexed.clear();
     }
-    const bool ordered = r.kind == KeyKind::Date && indexedInTextOrder(db.handle(), r.table, r.field);
+    bool ordered = false;
+    if (r.kind == KeyKind::Date) {
+        const QString key = r.table + QLatin1Char('\n') + r.field;
+        auto known = r.reader->indexed.find(key);
+        if (known == r.reader->indexed.end())
+            known = r.reader->indexed.emplace(key, indexedInTextOrder(db.handle(), r.table, r.field)).first;
+        ordered = known->second;
+    }
     const QString column = Database::quoted(r.field);
     SqlStatement q(db.handle(), QStringLiteral("SELECT rowid, %1 FROM %2%3")
                                     .arg(column, Database::quoted(r.table),
