@@ -98,6 +98,33 @@ QString cachedProgramFolder(int bookings)
     return folder;
 }
 
+QString cachedProgramFolderWithDeletedRows(int bookings)
+{
+    const QString whole = cachedProgramFolder(bookings);
+    const QString folder = QDir::tempPath() + QStringLiteral("/quorvik-bench/v2-bookings-%1-deleted").arg(bookings);
+    const QString file = folder + QStringLiteral("/trelby.mdb");
+    if (!QFile::exists(file)) {
+        QDir().mkpath(folder);
+        const QString temp = folder + QStringLiteral("/making.mdb");
+        QFile::remove(temp);
+        if (!QFile::copy(whole + QStringLiteral("/trelby.mdb"), temp))
+            qFatal("could not copy the benchmark database");
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(QFile::encodeName(temp).constData(), &db) == SQLITE_OK;
+        const QByteArray sql = "DELETE FROM Booking WHERE rowid % 50 = 0 OR rowid BETWEEN " +
+                               QByteArray::number(bookings / 2) + " AND " + QByteArray::number(bookings / 2 + 999);
+        ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!ok)
+            qFatal("could not delete rows of the benchmark database");
+        QFile::rename(temp, file);
+    }
+    QString error;
+    if (!installShippedFiles(folder, &error))
+        qFatal("could not make the benchmark program folder: %s", qPrintable(error));
+    return folder;
+}
+
 void ensureApplication()
 {
     if (QApplication::instance())

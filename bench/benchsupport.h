@@ -16,6 +16,10 @@ bool makeBookingsDatabase(const QString& path, int bookings);
 // system's temporary folder between runs.
 QString cachedProgramFolder(int bookings);
 
+// The same with every 50th booking and a block of a thousand in the middle deleted, so that rowids are no
+// longer 1..n; made once from the folder above and kept beside it.
+QString cachedProgramFolderWithDeletedRows(int bookings);
+
 // No box may appear while measuring; one that does ends the run.
 class FailingMessages final : public MessageService
 {

@@ -14,10 +14,10 @@
 #include "app/windowregistry.h"
 #include "data/database.h"
 #include "data/datalist.h"
-#include "platform/programfolder.h"
 #include "main/mainwindow/mainwindow.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/programfolder.h"
 #include "platform/shell.h"
 
 #include "data/filecheck.h"
@@ -25,10 +25,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -42,6 +44,14 @@
 using namespace quorvik;
 
 namespace {
+
+// Waits in the event loop until the schedule's sorts are done and their order is shown.
+void finishSort(MainWindow* main)
+{
+    auto* grid = main->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
+    while (grid->isSorting())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
 
 // A program folder holding a database of that many bookings, kept between runs.
 QString folder(int bookings)
@@ -86,6 +96,12 @@ struct Running
         qobject_cast<QToolButton*>(toolbar->widgetForAction(main->toolbarButton(position)))->click();
     }
     void click(const char* button) { main->findChild<QPushButton*>(QString::fromLatin1(button))->click(); }
+    // A sort button, until its order is shown: the sorts run off the window's thread.
+    void sort(const char* button)
+    {
+        click(button);
+        finishSort(main);
+    }
 
     Program program;
     MainWindow* main = nullptr;
@@ -171,13 +187,16 @@ void SortSchedule(benchmark::State& state, const char* button)
 {
     Running running(static_cast<int>(state.range(0)));
     auto* bookings = running.main->findChild<DataSource*>(QStringLiteral("DatBookings"));
+    const Database::LockWaits before = Database::lockWaits();
     for (auto _ : state) {
-        running.click(button);
+        running.sort(button);
         state.PauseTiming();
         bookings->refresh();
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    // Waits for another connection's lock would be measured as part of the sort: there should be none.
+    state.counters["lock_waits"] = Database::lockWaits().waits - before.waits;
 }
 
 void SortByDate(benchmark::State& state)
@@ -190,15 +209,60 @@ void SortByLake(benchmark::State& state)
     SortSchedule(state, "cmdLake");
 }
 
+// The longest the window's event loop waits while a sort runs, from the press until the new order is
+// shown: what the user sees of a freeze. Reported as the counter stall_ms; the time is the whole sort.
+void SortStall(benchmark::State& state, const char* button)
+{
+    Running running(static_cast<int>(state.range(0)));
+    auto* bookings = running.main->findChild<DataSource*>(QStringLiteral("DatBookings"));
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer gap;
+        gap.start();
+        qint64 longest = 0;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.nsecsElapsed());
+            gap.restart();
+        });
+        beat.start();
+        gap.restart();
+        running.click(button);
+        longest = std::max(longest, gap.nsecsElapsed()); // the press itself
+        gap.restart();
+        finishSort(running.main);
+        running.main->grab(); // the new order painted
+        longest = std::max(longest, gap.nsecsElapsed());
+        beat.stop();
+        worst = std::max(worst, static_cast<double>(longest) / 1e6);
+        state.PauseTiming();
+        bookings->refresh();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = worst;
+}
+
+void SortByDateStall(benchmark::State& state)
+{
+    SortStall(state, "cmdDate");
+}
+
+void SortByLakeStall(benchmark::State& state)
+{
+    SortStall(state, "cmdLake");
+}
+
 // Date and Lake pressed in turn on the same grid: each press reuses what the earlier ones read.
 void SortDateLakeInTurn(benchmark::State& state)
 {
     Running running(static_cast<int>(state.range(0)));
-    running.click("cmdDate");
-    running.click("cmdLake");
+    running.sort("cmdDate");
+    running.sort("cmdLake");
     bool date = true;
     for (auto _ : state) {
-        running.click(date ? "cmdDate" : "cmdLake");
+        running.sort(date ? "cmdDate" : "cmdLake");
         date = !date;
     }
 }
@@ -367,6 +431,7 @@ int memorySession(int bookings)
         }
         for (const char* button : {"cmdDate", "cmdLake"}) {
             main->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+            finishSort(main);
             QApplication::processEvents();
         }
         auto* grid = main->findChild<FlexGrid*>(QStringLiteral("MSFlexGrid1"));
@@ -422,11 +487,13 @@ BENCHMARK(OpenDatabaseFile)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(MainWindowOnOpenDatabase)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SwitchViews)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(ClickDateList)->SIZES->Unit(benchmark::kMicrosecond);
-BENCHMARK(SortByDate)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByDate)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByDateFullSort)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(SortByLake)->SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(RawOrderByLake)->SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByDate)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByDate)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByDateFullSort)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByLake)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RawOrderByLake)->SIZES->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByDateStall)->SIZES->Unit(benchmark::kMillisecond);
+BENCHMARK(SortByLakeStall)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(SortDateLakeInTurn)->SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemoryOfASession)->SIZES->Iterations(1)->Unit(benchmark::kSecond);
 

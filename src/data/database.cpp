@@ -566,11 +566,17 @@ quint64 Database::changeStamp() const
     sqlite3* raw = handle();
     if (!raw)
         return 0;
+    // The header's change counter is read from the file itself: no lock is taken, so the stamp is there at
+    // once while another program writes the file.
     quint64 version = 0;
-    SqlStatement q(raw, "PRAGMA data_version");
-    if (q && q.next())
-        version = static_cast<quint64>(q.integer(0));
-    return (version << 40) ^ static_cast<quint64>(sqlite3_total_changes64(raw));
+    if (const auto counter = fileChangeCounter(m_path)) {
+        version = *counter;
+    } else {
+        SqlStatement q(raw, "PRAGMA data_version");
+        if (q && q.next())
+            version = static_cast<quint64>(q.integer(0));
+    }
+    return (version << 32) ^ static_cast<quint64>(sqlite3_total_changes64(raw));
 }
 
 void Database::close()

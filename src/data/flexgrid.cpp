@@ -4,6 +4,7 @@
 #include "platform/datetext.h"
 #include "platform/twips.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLocale>
 
@@ -22,12 +23,20 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setFixedWidth(20);
 }
 
+FlexGrid::~FlexGrid()
+{
+    setBusy(false);
+}
+
 void FlexGrid::setDataSource(DataSource* source)
 {
     auto* old = m_model;
     m_model = new RowLinesModel(source, {}, this);
+    connect(m_model, &RowLinesModel::sortFinished, this, &FlexGrid::onSortFinished);
     setModel(m_model);
     delete old;
+    m_dateSorts.clear();
+    setBusy(false);
 }
 
 int FlexGrid::rows()
@@ -104,13 +113,80 @@ int FlexGrid::sortByDate(int dateCol)
 {
     if (!m_model || dateCol < 1 || dateCol >= cols())
         return 1;
+    int result = 1;
+    const auto heard = connect(this, &FlexGrid::sortDone, this, [&result](bool dateSort, int r, bool superseded) {
+        if (dateSort && !superseded)
+            result = r;
+    });
+    startSortByDate(dateCol);
+    m_model->finishSorts();
+    disconnect(heard);
+    return result;
+}
+
+void FlexGrid::startSortByDate(int dateCol)
+{
+    if (!m_model || dateCol < 1 || dateCol >= cols())
+        return;
     const int added = addColumn();
     setColWidth(added, 0);
-    if (const int bad = m_model->sortByDate(dateCol - 1))
-        return bad;
-    m_model->setDayNumberColumn(added - 1, dateCol - 1);
-    setCol(added);
-    return 0;
+    const int ticket = m_model->startSortByDate(dateCol - 1);
+    if (ticket == 0) {
+        Q_EMIT sortDone(true, 1, false);
+        return;
+    }
+    m_dateSorts[ticket] = {added, dateCol};
+    setBusy(true);
+}
+
+void FlexGrid::startSortGenericAscending()
+{
+    if (!m_model || m_col < 1 || m_col >= cols())
+        return;
+    if (m_col - 1 >= m_model->fieldColumns().size()) {
+        // A column of the grid's own texts: sorted at once.
+        m_model->sortByColumn(m_col - 1, false);
+        Q_EMIT sortDone(false, 0, false);
+        return;
+    }
+    if (m_model->startSortByColumn(m_col - 1, false) != 0)
+        setBusy(true);
+}
+
+bool FlexGrid::isSorting() const
+{
+    return m_model && m_model->isSorting();
+}
+
+void FlexGrid::onSortFinished(int ticket, int result, bool superseded)
+{
+    const auto date = m_dateSorts.find(ticket);
+    const bool dateSort = date != m_dateSorts.end();
+    if (dateSort) {
+        const DateSort sort = date->second;
+        m_dateSorts.erase(date);
+        // The hidden column holds the day numbers once the dates all read as dates.
+        if (result == 0 && sort.added < cols() && m_model) {
+            m_model->setDayNumberColumn(sort.added - 1, sort.dateCol - 1);
+            if (!superseded)
+                setCol(sort.added);
+        }
+    }
+    if (!isSorting())
+        setBusy(false);
+    Q_EMIT sortDone(dateSort, result, superseded);
+}
+
+void FlexGrid::setBusy(bool busy)
+{
+    // The busy pointer while a sort runs: the program still answers.
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
 }
 
 void FlexGrid::sortBy(bool numeric)

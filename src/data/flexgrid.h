@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+#include <map>
+
 namespace quorvik {
 
 class DataSource;
@@ -17,6 +19,7 @@ class FlexGrid final : public QTableView
     Q_OBJECT
 public:
     explicit FlexGrid(QWidget* parent = nullptr);
+    ~FlexGrid() override;
 
     void setDataSource(DataSource* source);
     RowLinesModel* linesModel() const { return m_model; }
@@ -43,8 +46,30 @@ public:
     // row whose text does not read as a date; the lines then keep their order (the appended column stays).
     int sortByDate(int dateCol);
 
+    // The same sorts off the window's thread: the grid keeps showing its lines, with the busy pointer, until
+    // the new order is ready; sortDone() follows. A sort started meanwhile starts from the order the one
+    // before gives, and its order is the one shown.
+    void startSortByDate(int dateCol);
+    void startSortGenericAscending();
+    bool isSorting() const;
+
+Q_SIGNALS:
+    // result: 0, or for a date sort the first row whose text does not read as a date. superseded: a later
+    // sort was started meanwhile and its order is the one shown.
+    void sortDone(bool dateSort, int result, bool superseded);
+
 private:
     void sortBy(bool numeric);
+    void onSortFinished(int ticket, int result, bool superseded);
+    void setBusy(bool busy);
+
+    struct DateSort
+    {
+        int added = 0;   // the appended column
+        int dateCol = 0; // the column of dates
+    };
+    std::map<int, DateSort> m_dateSorts; // by ticket
+    bool m_busy = false;
 
     RowLinesModel* m_model = nullptr;
     int m_col = 1;

@@ -5,15 +5,21 @@
 #include "platform/datetext.h"
 #include "platform/sqlitestatement.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace quorvik {
 
@@ -166,13 +172,410 @@ struct BytesHash
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+using Keys = RowLinesModel::Keys;
+using KeyKind = RowLinesModel::KeyKind;
+using Lines = RowLinesModel::Lines;
+using SharedLines = RowLinesModel::SharedLines;
+using TableLines = RowLinesModel::TableLines;
+using SortOutcome = RowLinesModel::SortOutcome;
+using SortedLines = RowLinesModel::SortedLines;
+
+constexpr int kCancelCheck = 4096; // rows read between two looks at the cancel flag
+
+// A worker thread's own read-only connection to the file.
+bool openReader(SqlConnection& db, const QString& path)
+{
+    if (path.isEmpty() || db.open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
+        return false;
+    Database::shareLockWait(db.handle());
+    return true;
+}
+
+// Whether a row read now is one of the lines.
+bool counted(const TableLines& t, Bookmark rowid)
+{
+    if (rowid < t.minRowid || rowid > t.maxRowid)
+        return false;
+    if (t.rowids)
+        return std::binary_search(t.rowids->begin(), t.rowids->end(), rowid);
+    return !t.holes || t.holes->empty() || !std::binary_search(t.holes->begin(), t.holes->end(), rowid);
+}
+
+// Whether an index of the table starts with the field in SQLite's own text order, so that reading the
+// field in that order costs no sort.
+bool indexedInTextOrder(sqlite3* db, const QString& table, const QString& field)
+{
+    SqlStatement q(db, "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_xinfo(l.name) AS i "
+                       "WHERE l.partial = 0 AND i.seqno = 0 AND i.name = ?2 AND i.desc = 0 AND i.coll = 'BINARY'");
+    if (!q)
+        return false;
+    q.bind(1, table.toUtf8());
+    q.bind(2, field.toUtf8());
+    return q.next();
+}
+
+// What a sort needs from the window's thread, copied or shared so that the worker touches nothing else.
 } // namespace
 
+// The connection of a model's sorts, kept between sorts so that what it read stays warm; one sort uses it
+// at a time.
+struct RowLinesModel::SortReader
+{
+    std::mutex mutex;
+    SqlConnection db;
+    QString path;
+    dev_t device = 0; // the file the connection has open: a file put in its place (a restore) is opened anew
+    ino_t inode = 0;
+    std::map<QString, bool> indexed; // by field: whether an index gives its text order
+};
+
+namespace {
+
+struct SortRequest
+{
+    QString path;
+    QString table;
+    QString field;
+    bool dateField = false;
+    KeyKind kind = KeyKind::Generic;
+    int sortKey = -1;
+    quint64 stamp = 0;
+    TableLines lines;
+    std::shared_ptr<const Keys> keys;     // read by an earlier sort of the same file, or null
+    std::shared_future<SortOutcome> base; // the sort before this one, when one is under way
+    SortedLines present;                  // else the lines as shown
+    std::shared_ptr<std::atomic_bool> cancelled;
+    std::shared_ptr<RowLinesModel::SortReader> reader;
+};
+
+// One key per row of the column. For dates, a stored date read in the order of an index on the field
+// comes in date order already (yyyy-MM-dd sorts as its text), which the keys remember.
+std::shared_ptr<const Keys> readKeys(const SortRequest& r, Bookmark* bad)
+{
+    const std::lock_guard<std::mutex> hold(r.reader->mutex);
+    SqlConnection& db = r.reader->db;
+    struct stat file = {};
+    if (::stat(QFile::encodeName(r.reader->path).constData(), &file) != 0)
+        return nullptr;
+    if (file.st_dev != r.reader->device || file.st_ino != r.reader->inode)
+        db.close();
+    if (!db.isOpen()) {
+        if (!openReader(db, r.reader->path)) {
+            db.close();
+            return nullptr;
+        }
+        r.reader->device = file.st_dev;
+        r.reader->inode = file.st_ino;
+        r.reader->indexed.clear();
+    }
+    bool ordered = false;
+    if (r.kind == KeyKind::Date) {
+        const QString key = r.table + QLatin1Char('\n') + r.field;
+        auto known = r.reader->indexed.find(key);
+        if (known == r.reader->indexed.end())
+            known = r.reader->indexed.emplace(key, indexedInTextOrder(db.handle(), r.table, r.field)).first;
+        ordered = known->second;
+    }
+    const QString column = Database::quoted(r.field);
+    SqlStatement q(db.handle(), QStringLiteral("SELECT rowid, %1 FROM %2%3")
+                                    .arg(column, Database::quoted(r.table),
+                                         ordered ? QStringLiteral(" ORDER BY ") + column : QString()));
+    if (!q)
+        return nullptr;
+    auto keys = std::make_shared<Keys>();
+    keys->stamp = r.stamp;
+    keys->rowids.reserve(static_cast<size_t>(r.lines.count));
+    keys->keys.reserve(static_cast<size_t>(r.lines.count));
+    int read = 0;
+    auto stop = [&] { return ++read % kCancelCheck == 0 && r.cancelled->load(std::memory_order_relaxed); };
+    if (r.kind == KeyKind::Date) {
+        std::unordered_map<std::string, std::optional<qint32>, BytesHash, std::equal_to<>> others;
+        while (q.next()) {
+            if (stop())
+                return nullptr;
+            const Bookmark rowid = q.integer(0);
+            if (!counted(r.lines, rowid))
+                continue;
+            const std::string_view bytes = q.bytes(1);
+            std::optional<qint32> day = isoDayNumber(bytes);
+            if (!day) {
+                auto it = others.find(bytes);
+                if (it == others.end())
+                    it =
+                        others
+                            .emplace(std::string(bytes),
+                                     dayNumberOf(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+                            .first;
+                day = it->second;
+            }
+            if (!day) {
+                *bad = rowid;
+                return nullptr;
+            }
+            keys->rowids.push_back(rowid);
+            keys->keys.push_back(*day);
+        }
+    } else {
+        // Each distinct text is read, compared and ranked once; rows carry its rank.
+        std::unordered_map<std::string, int, BytesHash, std::equal_to<>> distinct;
+        std::vector<CellKey> cells;
+        const QLocale locale;
+        while (q.next()) {
+            if (stop())
+                return nullptr;
+            const Bookmark rowid = q.integer(0);
+            if (!counted(r.lines, rowid))
+                continue;
+            const std::string_view bytes = q.bytes(1);
+            auto it = distinct.find(bytes);
+            if (it == distinct.end()) {
+                QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                if (r.dateField)
+                    text = displayDate(text, locale);
+                cells.push_back(
+                    {readNumber(text, locale), r.kind == KeyKind::Generic ? text.toCaseFolded() : QString()});
+                it = distinct.emplace(std::string(bytes), static_cast<int>(cells.size()) - 1).first;
+            }
+            keys->rowids.push_back(rowid);
+            keys->keys.push_back(it->second);
+        }
+        std::vector<int> ranked(cells.size());
+        std::iota(ranked.begin(), ranked.end(), 0);
+        const bool numeric = r.kind == KeyKind::Numeric;
+        auto less = [&](int a, int b) {
+            return cellLess(cells[static_cast<size_t>(a)], cells[static_cast<size_t>(b)], numeric);
+        };
+        mergeSort(ranked, less);
+        std::vector<qint32> rank(cells.size(), 0);
+        for (size_t i = 1; i < ranked.size(); ++i)
+            rank[static_cast<size_t>(ranked[i])] =
+                rank[static_cast<size_t>(ranked[i - 1])] + (less(ranked[i - 1], ranked[i]) ? 1 : 0);
+        for (qint32& k : keys->keys)
+            k = rank[static_cast<size_t>(k)];
+    }
+    if (q.code() != SQLITE_DONE)
+        return nullptr;
+    // Read in key order, equal keys in rowid order: that order is the sort from table order.
+    const std::vector<Bookmark>& ids = keys->rowids;
+    const std::vector<qint32>& k = keys->keys;
+    bool inOrder = true;
+    for (size_t i = 1; i < ids.size() && inOrder; ++i)
+        inOrder = k[i - 1] < k[i] || (k[i - 1] == k[i] && ids[i - 1] < ids[i]);
+    keys->inOrder = inOrder;
+    return keys;
+}
+
+// The lines in table order, for a sort that starts from there.
+Lines tableOrder(const TableLines& t, const Keys& keys)
+{
+    Lines lines;
+    if (t.rowids) {
+        lines = *t.rowids;
+    } else if (t.known) {
+        lines.reserve(static_cast<size_t>(t.count));
+        for (int line = 0; line < t.count; ++line)
+            lines.push_back(t.rowid(line));
+    } else {
+        // The rowids of the lines are the rows the keys were read from.
+        lines = keys.rowids;
+        std::sort(lines.begin(), lines.end());
+    }
+    lines.resize(static_cast<size_t>(t.count), 0);
+    return lines;
+}
+
+// The lines ordered stably by the keys, starting from the lines of `from` (null: table order).
+SharedLines orderByKeys(const std::shared_ptr<const Keys>& keyed, const SharedLines& from, const TableLines& t)
+{
+    const Keys& keys = *keyed;
+    const size_t n = keys.rowids.size();
+    if (!from && n == static_cast<size_t>(t.count)) {
+        // From table order: by key, equal keys in rowid order.
+        if (keys.inOrder)
+            return SharedLines(keyed, &keyed->rowids);
+        auto order = std::make_shared<Lines>();
+        order->reserve(n);
+        if (std::is_sorted(keys.rowids.begin(), keys.rowids.end())) {
+            for (int i : stableOrder(keys.keys))
+                order->push_back(keys.rowids[static_cast<size_t>(i)]);
+        } else {
+            std::vector<int> byRowid(n);
+            std::iota(byRowid.begin(), byRowid.end(), 0);
+            std::sort(byRowid.begin(), byRowid.end(), [&](int a, int b) {
+                return keys.keys[static_cast<size_t>(a)] != keys.keys[static_cast<size_t>(b)]
+                           ? keys.keys[static_cast<size_t>(a)] < keys.keys[static_cast<size_t>(b)]
+                           : keys.rowids[static_cast<size_t>(a)] < keys.rowids[static_cast<size_t>(b)];
+            });
+            for (int i : byRowid)
+                order->push_back(keys.rowids[static_cast<size_t>(i)]);
+        }
+        return order;
+    }
+    // From the lines' present order: each line's key, then a stable sort of the lines.
+    Lines own;
+    if (!from)
+        own = tableOrder(t, keys);
+    const Lines& lines = from ? *from : own;
+    std::vector<qint32> lineKeys(lines.size(), kNoKey);
+    if (n > 0) {
+        const Bookmark lo = *std::min_element(keys.rowids.begin(), keys.rowids.end());
+        const Bookmark hi = *std::max_element(keys.rowids.begin(), keys.rowids.end());
+        if (static_cast<quint64>(hi - lo) < 4 * n + 1024) {
+            std::vector<qint32> byRowid(static_cast<size_t>(hi - lo + 1), kNoKey);
+            for (size_t i = 0; i < n; ++i)
+                byRowid[static_cast<size_t>(keys.rowids[i] - lo)] = keys.keys[i];
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i] >= lo && lines[i] <= hi)
+                    lineKeys[i] = byRowid[static_cast<size_t>(lines[i] - lo)];
+        } else {
+            std::vector<std::pair<Bookmark, qint32>> byRowid;
+            byRowid.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                byRowid.emplace_back(keys.rowids[i], keys.keys[i]);
+            std::sort(byRowid.begin(), byRowid.end());
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const auto it = std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(lines[i], INT_MIN));
+                if (it != byRowid.end() && it->first == lines[i])
+                    lineKeys[i] = it->second;
+            }
+        }
+    }
+    auto order = std::make_shared<Lines>();
+    order->reserve(lines.size());
+    for (int i : stableOrder(lineKeys))
+        order->push_back(lines[static_cast<size_t>(i)]);
+    return order;
+}
+
+// A sort on a worker thread: waits for the sort before it, then orders what that one left.
+SortOutcome runSort(const SortRequest& r)
+{
+    SortOutcome out;
+    out.lines = r.base.valid() ? r.base.get().lines : r.present;
+    if (r.cancelled->load()) {
+        out.failed = true;
+        return out;
+    }
+    // A second press on lines already in this order changes nothing.
+    if (out.lines.order && out.lines.sortedBy == r.sortKey && out.lines.stamp == r.stamp)
+        return out;
+    std::shared_ptr<const Keys> keys = r.keys;
+    if (!keys)
+        keys = readKeys(r, &out.bad);
+    if (!keys || r.cancelled->load()) {
+        out.failed = true;
+        return out;
+    }
+    out.keys = keys;
+    out.lines = {orderByKeys(keys, out.lines.order, r.lines), r.sortKey, keys->stamp};
+    return out;
+}
+
+// The rowids of the lines of a table with deleted rows, read from the smallest index: the holes between
+// the first and the last, or the rowids themselves where they are fewer.
+TableLines readTableLines(TableLines t, const QString& path, const QString& table, const std::atomic_bool& cancelled)
+{
+    t.known = false;
+    SqlConnection db;
+    if (!openReader(db, path))
+        return t;
+    SqlStatement q(db.handle(), QStringLiteral("SELECT rowid FROM %1").arg(Database::quoted(table)));
+    if (!q)
+        return t;
+    auto rowids = std::make_shared<Lines>();
+    rowids->reserve(static_cast<size_t>(t.count));
+    int read = 0;
+    while (q.next()) {
+        if (++read % kCancelCheck == 0 && cancelled.load(std::memory_order_relaxed))
+            return t;
+        const Bookmark rowid = q.integer(0);
+        if (rowid >= t.minRowid && rowid <= t.maxRowid)
+            rowids->push_back(rowid);
+    }
+    // A file changed since the lines were counted keeps the lines found by counting.
+    if (q.code() != SQLITE_DONE || rowids->size() != static_cast<size_t>(t.count))
+        return t;
+    std::sort(rowids->begin(), rowids->end());
+    const quint64 span = static_cast<quint64>(t.maxRowid - t.minRowid) + 1;
+    if (span - rowids->size() <= rowids->size()) {
+        auto holes = std::make_shared<Lines>();
+        holes->reserve(static_cast<size_t>(span - rowids->size()));
+        Bookmark next = t.minRowid;
+        for (Bookmark rowid : *rowids) {
+            for (; next < rowid; ++next)
+                holes->push_back(next);
+            next = rowid + 1;
+        }
+        t.holes = std::move(holes);
+    } else {
+        t.rowids = std::move(rowids);
+    }
+    t.known = true;
+    return t;
+}
+
+} // namespace
+
+Bookmark RowLinesModel::TableLines::rowid(int line) const
+{
+    if (line < 0 || line >= count)
+        return 0;
+    if (rowids)
+        return static_cast<size_t>(line) < rowids->size() ? (*rowids)[static_cast<size_t>(line)] : 0;
+    if (!holes || holes->empty())
+        return minRowid + line;
+    // Before the k-th hole lie holes[k] - minRowid - k lines: the holes before the line are those whose
+    // count of lines before them is at most the line.
+    size_t lo = 0, hi = holes->size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if ((*holes)[mid] - minRowid - static_cast<Bookmark>(mid) <= line)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return minRowid + line + static_cast<Bookmark>(lo);
+}
+
+int RowLinesModel::TableLines::lineOf(Bookmark rowid) const
+{
+    if (count == 0 || rowid < minRowid || rowid > maxRowid)
+        return -1;
+    if (rowids) {
+        const auto it = std::lower_bound(rowids->begin(), rowids->end(), rowid);
+        return it != rowids->end() && *it == rowid ? static_cast<int>(it - rowids->begin()) : -1;
+    }
+    qint64 before = 0;
+    if (holes) {
+        const auto hole = std::lower_bound(holes->begin(), holes->end(), rowid);
+        if (hole != holes->end() && *hole == rowid)
+            return -1;
+        before = hole - holes->begin();
+    }
+    const qint64 line = rowid - minRowid - before;
+    return line < count ? static_cast<int>(line) : -1;
+}
+
 RowLinesModel::RowLinesModel(DataSource* source, const QStringList& fields, QObject* parent)
-    : QAbstractTableModel(parent), m_source(source), m_fields(fields.isEmpty() ? source->fields() : fields)
+    : QAbstractTableModel(parent), m_source(source), m_fields(fields.isEmpty() ? source->fields() : fields),
+      m_cancelSorts(std::make_shared<std::atomic_bool>(false))
 {
     source->attachModel(this);
     reload();
+}
+
+RowLinesModel::~RowLinesModel()
+{
+    // The workers post to this model: each ends before it goes.
+    m_cancelSorts->store(true);
+    if (m_indexing.cancelled)
+        m_indexing.cancelled->store(true);
+    for (const SortJob& job : m_sorts)
+        job.outcome.wait();
+    for (const auto& retired : m_retired)
+        retired.wait();
+    if (m_indexing.lines.valid())
+        m_indexing.lines.wait();
 }
 
 int RowLinesModel::rowCount(const QModelIndex& parent) const
@@ -194,10 +597,11 @@ QVariant RowLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return {};
+    // What is painted never waits for the rowids of the lines.
     if (role == Qt::ToolTipRole) {
         // Tool tips take markup: the stored text is escaped so that it shows as the characters it holds.
         constexpr qsizetype kTipChars = 2000;
-        const QString text = cellText(index.row(), index.column());
+        const QString text = cellTextOf(index.row(), index.column(), false);
         if (text.isEmpty())
             return {};
         QString tip = text.left(kTipChars);
@@ -205,7 +609,7 @@ QVariant RowLinesModel::data(const QModelIndex& index, int role) const
             tip += QChar(0x2026);
         return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(tip.toHtmlEscaped());
     }
-    return cellText(index.row(), index.column());
+    return cellTextOf(index.row(), index.column(), false);
 }
 
 QVariant RowLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -237,20 +641,46 @@ void RowLinesModel::clearPages()
     m_pages.clear();
 }
 
+void RowLinesModel::cancelWork()
+{
+    m_cancelSorts->store(true);
+    m_cancelSorts = std::make_shared<std::atomic_bool>(false);
+    std::vector<SortJob> cancelled;
+    cancelled.swap(m_sorts);
+    for (SortJob& job : cancelled)
+        m_retired.push_back(std::move(job.outcome));
+    // Ended workers are let go; one still running is waited for only when the model goes.
+    std::erase_if(m_retired, [](const std::shared_future<SortOutcome>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (m_indexing.cancelled)
+        m_indexing.cancelled->store(true);
+    if (m_indexing.lines.valid())
+        m_retiredIndexing.push_back(std::move(m_indexing.lines));
+    m_indexing = {};
+    ++m_indexGeneration;
+    std::erase_if(m_retiredIndexing, [](const std::future<TableLines>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    // Whoever waits for a cancelled sort hears that it ended without an order.
+    for (const SortJob& job : cancelled)
+        Q_EMIT sortFinished(job.ticket, 0, true);
+}
+
 void RowLinesModel::reload()
 {
     beginResetModel();
     m_extras.clear();
     m_count = 0;
-    m_minRowid = m_maxRowid = 0;
-    m_dense = true;
-    m_holes.clear();
+    m_table = {};
     m_known.clear();
+    m_placeholders = false;
     m_sorted = false;
-    m_order.clear();
+    m_order.reset();
     m_sortedBy = -1;
     m_keys.clear();
     clearPages();
+    bool index = false;
     if (m_source && m_source->isOpen()) {
         // The count is kept by the database until the file changes; the ends are two seeks.
         const int count = m_source->database().rowCount(m_source->table());
@@ -259,27 +689,69 @@ void RowLinesModel::reload()
                           QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)").arg(table));
         if (count > 0 && ends && ends.next()) {
             m_count = count;
-            m_minRowid = ends.integer(0);
-            m_maxRowid = ends.integer(1);
-            m_dense = m_maxRowid - m_minRowid + 1 == m_count;
-            if (!m_dense) {
-                m_known[0] = m_minRowid;
-                m_known[m_count - 1] = m_maxRowid;
+            m_table.count = count;
+            m_table.minRowid = ends.integer(0);
+            m_table.maxRowid = ends.integer(1);
+            if (m_table.maxRowid - m_table.minRowid + 1 != m_count) {
+                // Rows were deleted: their rowids are read off this thread; until then a line is found by
+                // counting from the nearest known one.
+                m_table.known = false;
+                m_known[0] = m_table.minRowid;
+                m_known[m_count - 1] = m_table.maxRowid;
+                index = true;
             }
         }
     }
     endResetModel();
+    // Sorts under way were of the lines as they were.
+    cancelWork();
+    if (index)
+        startIndexing();
 }
 
-Bookmark RowLinesModel::naturalRowid(int line) const
+void RowLinesModel::startIndexing()
 {
-    Bookmark rowid = m_minRowid + line;
-    for (Bookmark hole : m_holes) {
-        if (hole > rowid)
-            break;
-        ++rowid;
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    const int generation = m_indexGeneration;
+    const TableLines lines = m_table;
+    const QString path = m_source->database().path();
+    const QString table = m_source->table();
+    m_indexing.cancelled = cancelled;
+    m_indexing.lines = std::async(std::launch::async, [this, generation, lines, path, table, cancelled] {
+        TableLines read = readTableLines(lines, path, table, *cancelled);
+        if (!cancelled->load())
+            QMetaObject::invokeMethod(
+                this, [this, generation] { takeIndex(generation, true); }, Qt::QueuedConnection);
+        return read;
+    });
+}
+
+void RowLinesModel::takeIndex(int generation, bool notify)
+{
+    if (generation != m_indexGeneration || !m_indexing.lines.valid())
+        return;
+    TableLines read = m_indexing.lines.get();
+    m_indexing = {};
+    if (!read.known)
+        return; // the lines stay found by counting
+    m_table = std::move(read);
+    m_known.clear();
+    if (notify && m_placeholders && m_count > 0) {
+        m_placeholders = false;
+        Q_EMIT dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
     }
-    return rowid;
+    Q_EMIT linesIndexReady();
+}
+
+void RowLinesModel::waitForIndex() const
+{
+    if (m_indexing.lines.valid())
+        const_cast<RowLinesModel*>(this)->takeIndex(m_indexGeneration, true);
+}
+
+bool RowLinesModel::linesIndexed() const
+{
+    return m_table.known;
 }
 
 QStringList RowLinesModel::readRowTexts(const SqlStatement& row) const
@@ -290,7 +762,6 @@ QStringList RowLinesModel::readRowTexts(const SqlStatement& row) const
         texts << row.text(i + 1);
     return texts;
 }
-
 bool RowLinesModel::readRange(Bookmark from, Bookmark to, Page* page) const
 {
     SqlStatement q(m_source->database().handle(),
@@ -355,7 +826,7 @@ bool RowLinesModel::readByOffset(Page* page, int count) const
     if (!q)
         return false;
     q.bind(1, down ? below->second : above->second);
-    q.bind(2, down ? m_maxRowid : m_minRowid);
+    q.bind(2, down ? m_table.maxRowid : m_table.minRowid);
     q.bind(3, count);
     q.bind(4, down ? fromBelow : fromAbove);
     std::vector<Bookmark> rowids;
@@ -380,7 +851,7 @@ bool RowLinesModel::readByOffset(Page* page, int count) const
     return true;
 }
 
-const RowLinesModel::Page* RowLinesModel::page(int line) const
+const RowLinesModel::Page* RowLinesModel::page(int line, bool mayWait) const
 {
     if (line < 0 || line >= m_count || !m_source || !m_source->isOpen())
         return nullptr;
@@ -392,15 +863,30 @@ const RowLinesModel::Page* RowLinesModel::page(int line) const
         }
     }
     const int count = std::min(kBatch, m_count - first);
+    if (!m_sorted && !m_table.known) {
+        if (mayWait) {
+            waitForIndex();
+        } else {
+            // Counting far from a known line walks the table: the line shows empty until the rowids are read.
+            const int last = first + count - 1;
+            auto below = m_known.upper_bound(first);
+            --below;
+            const auto above = m_known.lower_bound(last);
+            if (std::min(first - below->first, above->first - last) > kCountedSeek) {
+                m_placeholders = true;
+                return nullptr;
+            }
+        }
+    }
     Page p;
     p.first = first;
     p.texts.resize(static_cast<size_t>(count));
     if (m_sorted) {
-        p.rowids.assign(m_order.begin() + first, m_order.begin() + first + count);
+        p.rowids.assign(m_order->begin() + first, m_order->begin() + first + count);
         readByRowids(&p);
-    } else if (m_dense) {
+    } else if (m_table.known) {
         for (int i = 0; i < count; ++i)
-            p.rowids.push_back(naturalRowid(first + i));
+            p.rowids.push_back(m_table.rowid(first + i));
         readRange(p.rowids.front(), p.rowids.back(), &p);
     } else {
         readByOffset(&p, count);
@@ -421,28 +907,25 @@ Bookmark RowLinesModel::bookmarkAt(int line) const
     if (line < 0 || line >= m_count)
         return 0;
     if (m_sorted)
-        return m_order[static_cast<size_t>(line)];
-    if (m_dense)
-        return naturalRowid(line);
-    const Page* p = page(line);
+        return (*m_order)[static_cast<size_t>(line)];
+    waitForIndex();
+    if (m_table.known)
+        return m_table.rowid(line);
+    const Page* p = page(line, true);
     return p ? p->rowids[static_cast<size_t>(line - p->first)] : 0;
 }
 
 int RowLinesModel::lineOf(Bookmark bookmark) const
 {
     if (m_sorted) {
-        const auto it = std::find(m_order.begin(), m_order.end(), bookmark);
-        return it == m_order.end() ? -1 : static_cast<int>(it - m_order.begin());
+        const auto it = std::find(m_order->begin(), m_order->end(), bookmark);
+        return it == m_order->end() ? -1 : static_cast<int>(it - m_order->begin());
     }
-    if (m_count == 0 || bookmark < m_minRowid || bookmark > m_maxRowid)
+    waitForIndex();
+    if (m_table.known)
+        return m_table.lineOf(bookmark);
+    if (m_count == 0 || bookmark < m_table.minRowid || bookmark > m_table.maxRowid)
         return -1;
-    if (m_dense) {
-        const auto hole = std::lower_bound(m_holes.begin(), m_holes.end(), bookmark);
-        if (hole != m_holes.end() && *hole == bookmark)
-            return -1;
-        const qint64 line = bookmark - m_minRowid - (hole - m_holes.begin());
-        return line < m_count ? static_cast<int>(line) : -1;
-    }
     for (const Page& p : m_pages) {
         const auto it = std::find(p.rowids.begin(), p.rowids.end(), bookmark);
         if (it != p.rowids.end())
@@ -456,7 +939,7 @@ int RowLinesModel::lineOf(Bookmark bookmark) const
                        .arg(Database::quoted(m_source->table())));
     if (!q)
         return -1;
-    q.bind(1, m_minRowid);
+    q.bind(1, m_table.minRowid);
     q.bind(2, bookmark);
     if (!q.next() || q.integer(1) == 0)
         return -1;
@@ -474,11 +957,21 @@ void RowLinesModel::removeLine(Bookmark bookmark)
         clearPages();
         return;
     }
+    // A sort under way was of the lines with this one.
+    cancelWork();
     beginRemoveRows({}, line, line);
     if (m_sorted) {
-        m_order.erase(m_order.begin() + line);
-    } else if (m_dense) {
-        m_holes.insert(std::lower_bound(m_holes.begin(), m_holes.end(), bookmark), bookmark);
+        auto order = std::make_shared<Lines>(*m_order);
+        order->erase(order->begin() + line);
+        m_order = std::move(order);
+    } else if (m_table.known && m_table.rowids) {
+        auto rowids = std::make_shared<Lines>(*m_table.rowids);
+        rowids->erase(rowids->begin() + line);
+        m_table.rowids = std::move(rowids);
+    } else if (m_table.known) {
+        auto holes = m_table.holes ? std::make_shared<Lines>(*m_table.holes) : std::make_shared<Lines>();
+        holes->insert(std::lower_bound(holes->begin(), holes->end(), bookmark), bookmark);
+        m_table.holes = std::move(holes);
     } else {
         // The row is gone from the table: count again from the ends.
         m_known.clear();
@@ -488,18 +981,19 @@ void RowLinesModel::removeLine(Bookmark bookmark)
                                          "(SELECT max(rowid) FROM %1 WHERE rowid <= ?2)")
                               .arg(table));
         if (ends) {
-            ends.bind(1, m_minRowid);
-            ends.bind(2, m_maxRowid);
+            ends.bind(1, m_table.minRowid);
+            ends.bind(2, m_table.maxRowid);
             if (ends.next()) {
-                m_minRowid = ends.integer(0);
-                m_maxRowid = ends.integer(1);
+                m_table.minRowid = ends.integer(0);
+                m_table.maxRowid = ends.integer(1);
             }
         }
     }
     --m_count;
-    if (!m_sorted && !m_dense && m_count > 0) {
-        m_known[0] = m_minRowid;
-        m_known[m_count - 1] = m_maxRowid;
+    m_table.count = m_count;
+    if (!m_sorted && !m_table.known && m_count > 0) {
+        m_known[0] = m_table.minRowid;
+        m_known[m_count - 1] = m_table.maxRowid;
     }
     for (Extra& e : m_extras)
         e.texts.remove(bookmark);
@@ -509,37 +1003,42 @@ void RowLinesModel::removeLine(Bookmark bookmark)
 
 QString RowLinesModel::cellText(int line, int column) const
 {
+    return cellTextOf(line, column, true);
+}
+
+QString RowLinesModel::cellTextOf(int line, int column, bool mayWait) const
+{
     if (line < 0 || line >= m_count || column < 0 || column >= columnCount())
         return {};
+    const Page* p = page(line, mayWait);
+    if (!p)
+        return {};
+    const size_t at = static_cast<size_t>(line - p->first);
     if (column >= m_fields.size()) {
         const Extra& e = m_extras[static_cast<size_t>(column - m_fields.size())];
-        const Bookmark rowid = bookmarkAt(line);
-        const auto it = e.texts.constFind(rowid);
+        const auto it = e.texts.constFind(p->rowids[at]);
         if (it != e.texts.constEnd())
             return *it;
         if (e.dateColumn < 0)
             return {};
-        const Page* p = page(line);
-        if (!p)
-            return {};
-        const auto day = dayNumberOf(p->texts[static_cast<size_t>(line - p->first)].value(e.dateColumn));
+        const auto day = dayNumberOf(p->texts[at].value(e.dateColumn));
         return day ? QString::number(*day) : QString();
     }
-    const Page* p = page(line);
-    if (!p)
-        return {};
-    return shown(column, p->texts[static_cast<size_t>(line - p->first)].value(column));
+    return shown(column, p->texts[at].value(column));
 }
 
 std::vector<Bookmark> RowLinesModel::displayRowids() const
 {
     if (m_sorted)
-        return m_order;
+        return *m_order;
     std::vector<Bookmark> rowids;
     rowids.reserve(static_cast<size_t>(m_count));
-    if (m_dense) {
+    waitForIndex();
+    if (m_table.known) {
+        if (m_table.rowids)
+            return *m_table.rowids;
         for (int line = 0; line < m_count; ++line)
-            rowids.push_back(naturalRowid(line));
+            rowids.push_back(m_table.rowid(line));
         return rowids;
     }
     if (m_source && m_source->isOpen()) {
@@ -548,7 +1047,7 @@ std::vector<Bookmark> RowLinesModel::displayRowids() const
                        QStringLiteral("SELECT rowid FROM %1").arg(Database::quoted(m_source->table())));
         while (q && q.next()) {
             const Bookmark rowid = q.integer(0);
-            if (rowid >= m_minRowid && rowid <= m_maxRowid)
+            if (rowid >= m_table.minRowid && rowid <= m_table.maxRowid)
                 rowids.push_back(rowid);
         }
         std::sort(rowids.begin(), rowids.end());
@@ -630,12 +1129,19 @@ bool RowLinesModel::setDayNumberColumn(int column, int dateColumn)
     return true;
 }
 
-void RowLinesModel::setOrder(std::vector<Bookmark> order, int sortKey)
+void RowLinesModel::setOrder(SharedLines order, int sortKey, quint64 stamp)
 {
+    if (order->size() != static_cast<size_t>(m_count)) {
+        // The file changed while the sort read it: the lines stay as many as they are.
+        auto sized = std::make_shared<Lines>(*order);
+        sized->resize(static_cast<size_t>(m_count), 0);
+        order = std::move(sized);
+    }
     Q_EMIT layoutAboutToBeChanged();
     m_order = std::move(order);
     m_sorted = true;
     m_sortedBy = sortKey;
+    m_sortedStamp = stamp;
     clearPages();
     Q_EMIT layoutChanged();
 }
@@ -644,181 +1150,116 @@ void RowLinesModel::reorder(const std::vector<int>& order)
 {
     if (order.size() != static_cast<size_t>(m_count))
         return;
+    finishSorts();
     const std::vector<Bookmark> rowids = displayRowids();
-    std::vector<Bookmark> lines;
-    lines.reserve(rowids.size());
+    auto lines = std::make_shared<Lines>();
+    lines->reserve(rowids.size());
     for (int i : order)
-        lines.push_back(rowids[static_cast<size_t>(i)]);
-    setOrder(std::move(lines), -1);
+        lines->push_back(rowids[static_cast<size_t>(i)]);
+    setOrder(std::move(lines), -1, 0);
 }
 
-const RowLinesModel::Keys* RowLinesModel::keysFor(int column, KeyKind kind, Bookmark* bad)
+int RowLinesModel::startSortByDate(int column)
+{
+    return startSort(column, KeyKind::Date);
+}
+
+int RowLinesModel::startSortByColumn(int column, bool numeric)
+{
+    return startSort(column, numeric ? KeyKind::Numeric : KeyKind::Generic);
+}
+
+int RowLinesModel::startSort(int column, KeyKind kind)
 {
     if (!m_source || !m_source->isOpen() || column < 0 || column >= m_fields.size())
-        return nullptr;
-    const int id = column * 3 + static_cast<int>(kind);
-    const quint64 stamp = m_source->database().changeStamp();
-    const auto cached = m_keys.find(id);
-    if (cached != m_keys.end() && cached->second.stamp == stamp)
-        return &cached->second;
-
-    // The one column, read straight from SQLite into plain arrays: SQLite reads it from a narrow index
-    // when there is one.
-    SqlStatement q(m_source->database().handle(),
-                   QStringLiteral("SELECT rowid, %1 FROM %2")
-                       .arg(Database::quoted(m_fields.at(column)), Database::quoted(m_source->table())));
-    if (!q)
-        return nullptr;
-    Keys keys;
-    keys.stamp = stamp;
-    keys.rowids.reserve(static_cast<size_t>(m_count));
-    keys.keys.reserve(static_cast<size_t>(m_count));
-    auto counted = [&](Bookmark rowid) {
-        return rowid >= m_minRowid && rowid <= m_maxRowid &&
-               (m_holes.empty() || !std::binary_search(m_holes.begin(), m_holes.end(), rowid));
-    };
-    if (kind == KeyKind::Date) {
-        std::unordered_map<std::string, std::optional<qint32>, BytesHash, std::equal_to<>> others;
-        while (q.next()) {
-            const Bookmark rowid = q.integer(0);
-            if (!counted(rowid))
-                continue;
-            const std::string_view bytes = q.bytes(1);
-            std::optional<qint32> day = isoDayNumber(bytes);
-            if (!day) {
-                auto it = others.find(bytes);
-                if (it == others.end())
-                    it =
-                        others
-                            .emplace(std::string(bytes),
-                                     dayNumberOf(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-                            .first;
-                day = it->second;
-            }
-            if (!day) {
-                *bad = rowid;
-                return nullptr;
-            }
-            keys.rowids.push_back(rowid);
-            keys.keys.push_back(*day);
-        }
-    } else {
-        // Each distinct text is read, compared and ranked once; rows carry its rank.
-        std::unordered_map<std::string, int, BytesHash, std::equal_to<>> distinct;
-        std::vector<CellKey> cells;
-        const QLocale locale;
-        while (q.next()) {
-            const Bookmark rowid = q.integer(0);
-            if (!counted(rowid))
-                continue;
-            const std::string_view bytes = q.bytes(1);
-            auto it = distinct.find(bytes);
-            if (it == distinct.end()) {
-                const QString text =
-                    shown(column, QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-                cells.push_back({readNumber(text, locale), kind == KeyKind::Generic ? text.toCaseFolded() : QString()});
-                it = distinct.emplace(std::string(bytes), static_cast<int>(cells.size()) - 1).first;
-            }
-            keys.rowids.push_back(rowid);
-            keys.keys.push_back(it->second);
-        }
-        std::vector<int> ranked(cells.size());
-        std::iota(ranked.begin(), ranked.end(), 0);
-        const bool numeric = kind == KeyKind::Numeric;
-        auto less = [&](int a, int b) {
-            return cellLess(cells[static_cast<size_t>(a)], cells[static_cast<size_t>(b)], numeric);
-        };
-        mergeSort(ranked, less);
-        std::vector<qint32> rank(cells.size(), 0);
-        for (size_t i = 1; i < ranked.size(); ++i)
-            rank[static_cast<size_t>(ranked[i])] =
-                rank[static_cast<size_t>(ranked[i - 1])] + (less(ranked[i - 1], ranked[i]) ? 1 : 0);
-        for (qint32& k : keys.keys)
-            k = rank[static_cast<size_t>(k)];
+        return 0;
+    SortRequest r;
+    r.path = m_source->database().path();
+    r.table = m_source->table();
+    r.field = m_fields.at(column);
+    r.dateField = isDateField(r.field);
+    r.kind = kind;
+    r.sortKey = column * 3 + static_cast<int>(kind);
+    r.stamp = m_source->database().changeStamp();
+    r.lines = m_table;
+    const auto cached = m_keys.find(r.sortKey);
+    if (cached != m_keys.end() && cached->second->stamp == r.stamp)
+        r.keys = cached->second;
+    if (!m_sorts.empty())
+        r.base = m_sorts.back().outcome;
+    else
+        r.present = {m_sorted ? m_order : nullptr, m_sortedBy, m_sortedStamp};
+    r.cancelled = m_cancelSorts;
+    if (!m_reader || m_reader->path != r.path) {
+        m_reader = std::make_shared<SortReader>();
+        m_reader->path = r.path;
     }
-    auto& slot = m_keys[id];
-    slot = std::move(keys);
-    return &slot;
+    r.reader = m_reader;
+
+    SortJob job;
+    job.ticket = ++m_lastTicket;
+    job.sortKey = r.sortKey;
+    job.dateSort = kind == KeyKind::Date;
+    const int ticket = job.ticket;
+    const std::shared_ptr<std::atomic_bool> cancelled = m_cancelSorts;
+    job.outcome = std::async(std::launch::async, [this, ticket, cancelled, r = std::move(r)] {
+                      SortOutcome outcome = runSort(r);
+                      if (!cancelled->load())
+                          QMetaObject::invokeMethod(
+                              this, [this, ticket] { takeSortOutcome(ticket); }, Qt::QueuedConnection);
+                      return outcome;
+                  }).share();
+    m_sorts.push_back(std::move(job));
+    Q_EMIT sortStarted(ticket);
+    return ticket;
 }
 
-void RowLinesModel::orderByKeys(const Keys& keys, int sortKey)
+int RowLinesModel::resultOf(const SortJob& job, const SortOutcome& outcome) const
 {
-    // A second press on lines already in this order changes nothing.
-    if (m_sorted && m_sortedBy == sortKey && m_sortedStamp == keys.stamp)
-        return;
-    m_sortedStamp = keys.stamp;
-    const size_t n = keys.rowids.size();
-    std::vector<Bookmark> order;
-    order.reserve(static_cast<size_t>(m_count));
-    if (!m_sorted && n == static_cast<size_t>(m_count)) {
-        // From table order: by key, equal keys in rowid order. A column read from an index often
-        // comes in that order already.
-        bool inOrder = true;
-        for (size_t i = 1; i < n && inOrder; ++i)
-            inOrder = keys.keys[i - 1] < keys.keys[i] ||
-                      (keys.keys[i - 1] == keys.keys[i] && keys.rowids[i - 1] < keys.rowids[i]);
-        if (inOrder) {
-            order = keys.rowids;
-        } else if (std::is_sorted(keys.rowids.begin(), keys.rowids.end())) {
-            for (int i : stableOrder(keys.keys))
-                order.push_back(keys.rowids[static_cast<size_t>(i)]);
-        } else {
-            std::vector<int> byRowid(n);
-            std::iota(byRowid.begin(), byRowid.end(), 0);
-            std::sort(byRowid.begin(), byRowid.end(), [&](int a, int b) {
-                return keys.keys[static_cast<size_t>(a)] != keys.keys[static_cast<size_t>(b)]
-                           ? keys.keys[static_cast<size_t>(a)] < keys.keys[static_cast<size_t>(b)]
-                           : keys.rowids[static_cast<size_t>(a)] < keys.rowids[static_cast<size_t>(b)];
-            });
-            for (int i : byRowid)
-                order.push_back(keys.rowids[static_cast<size_t>(i)]);
-        }
-        setOrder(std::move(order), sortKey);
-        return;
+    if (!outcome.failed || !job.dateSort)
+        return 0;
+    if (outcome.bad == 0)
+        return 1;
+    const int line = lineOf(outcome.bad);
+    return line < 0 ? 1 : line + 1;
+}
+
+void RowLinesModel::takeSortOutcome(int ticket)
+{
+    // The sorts end in the order they were started; each one up to this one is taken now.
+    while (!m_sorts.empty() && m_sorts.front().ticket <= ticket) {
+        const SortJob job = m_sorts.front();
+        const SortOutcome outcome = job.outcome.get();
+        m_sorts.erase(m_sorts.begin());
+        const bool superseded = !m_sorts.empty();
+        if (outcome.keys)
+            m_keys[job.sortKey] = outcome.keys;
+        // Only the last sort's order is shown; an earlier one's is where the later one started.
+        if (!superseded && outcome.lines.order && outcome.lines.order != m_order)
+            setOrder(outcome.lines.order, outcome.lines.sortedBy, outcome.lines.stamp);
+        Q_EMIT sortFinished(job.ticket, superseded ? 0 : resultOf(job, outcome), superseded);
     }
-    // From the lines' present order (an earlier sort): each line's key, then a stable sort of the lines.
-    const std::vector<Bookmark> lines = displayRowids();
-    std::vector<qint32> lineKeys(lines.size(), kNoKey);
-    if (n > 0) {
-        const Bookmark lo = *std::min_element(keys.rowids.begin(), keys.rowids.end());
-        const Bookmark hi = *std::max_element(keys.rowids.begin(), keys.rowids.end());
-        if (static_cast<quint64>(hi - lo) < 4 * n + 1024) {
-            std::vector<qint32> byRowid(static_cast<size_t>(hi - lo + 1), kNoKey);
-            for (size_t i = 0; i < n; ++i)
-                byRowid[static_cast<size_t>(keys.rowids[i] - lo)] = keys.keys[i];
-            for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i] >= lo && lines[i] <= hi)
-                    lineKeys[i] = byRowid[static_cast<size_t>(lines[i] - lo)];
-        } else {
-            std::vector<std::pair<Bookmark, qint32>> byRowid;
-            byRowid.reserve(n);
-            for (size_t i = 0; i < n; ++i)
-                byRowid.emplace_back(keys.rowids[i], keys.keys[i]);
-            std::sort(byRowid.begin(), byRowid.end());
-            for (size_t i = 0; i < lines.size(); ++i) {
-                const auto it = std::lower_bound(byRowid.begin(), byRowid.end(), std::make_pair(lines[i], INT_MIN));
-                if (it != byRowid.end() && it->first == lines[i])
-                    lineKeys[i] = it->second;
-            }
-        }
-    }
-    for (int i : stableOrder(lineKeys))
-        order.push_back(lines[static_cast<size_t>(i)]);
-    setOrder(std::move(order), sortKey);
+}
+
+void RowLinesModel::finishSorts()
+{
+    if (!m_sorts.empty())
+        takeSortOutcome(m_sorts.back().ticket);
 }
 
 int RowLinesModel::sortByDate(int column)
 {
-    Bookmark bad = 0;
-    const Keys* keys = keysFor(column, KeyKind::Date, &bad);
-    if (!keys) {
-        if (bad == 0)
-            return 1;
-        const int line = lineOf(bad);
-        return line < 0 ? 1 : line + 1;
-    }
-    orderByKeys(*keys, column * 3 + static_cast<int>(KeyKind::Date));
-    return 0;
+    const int ticket = startSortByDate(column);
+    if (ticket == 0)
+        return 1;
+    int result = 0;
+    const auto heard = connect(this, &RowLinesModel::sortFinished, this, [&result, ticket](int t, int r, bool) {
+        if (t == ticket)
+            result = r;
+    });
+    finishSorts();
+    disconnect(heard);
+    return result;
 }
 
 std::vector<int> RowLinesModel::lineOrderOfTexts(const QStringList& texts, bool numeric) const
@@ -841,10 +1282,8 @@ void RowLinesModel::sortByColumn(int column, bool numeric)
     if (column < 0 || column >= columnCount())
         return;
     if (column < m_fields.size()) {
-        const KeyKind kind = numeric ? KeyKind::Numeric : KeyKind::Generic;
-        Bookmark bad = 0;
-        if (const Keys* keys = keysFor(column, kind, &bad))
-            orderByKeys(*keys, column * 3 + static_cast<int>(kind));
+        if (startSortByColumn(column, numeric) != 0)
+            finishSorts();
         return;
     }
     const Extra& e = m_extras[static_cast<size_t>(column - m_fields.size())];

@@ -348,6 +348,7 @@ QWidget* MainWindow::buildSchedule()
 
     m_grid = new FlexGrid;
     m_grid->setObjectName(QStringLiteral("MSFlexGrid1"));
+    connect(m_grid, &FlexGrid::sortDone, this, &MainWindow::sortDone);
     m_grid->setMinimumSize(controls::px(9765) - 20, controls::px(3315));
     layout->addWidget(m_grid, 1);
 

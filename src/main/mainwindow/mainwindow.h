@@ -97,8 +97,10 @@ private:
     void viewPictures();
     void showInvoice();
     void emailCustomer();
+    // The sorts run off the window's thread; sortDone() hears how each ended.
     void sortByDate();
     void sortByLake();
+    void sortDone(bool dateSort, int result, bool superseded);
     void printReport(const QString& templateName, Bookmark selectedRow = 0);
 
     void sendEmail(const QString& address, const QString& name);

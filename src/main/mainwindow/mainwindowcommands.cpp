@@ -247,17 +247,23 @@ void MainWindow::showInvoice()
 
 void MainWindow::sortByDate()
 {
-    if (m_grid->sortByDate(1) != 0)
-        m_services.messages.stop(this, messageLines({QStringLiteral("One of the Dates is not in the proper format."),
-                                                     QStringLiteral("Please check your schedule for an incorrect "
-                                                                    "date."),
-                                                     QStringLiteral("Close this form and check your Bookings.")}));
+    m_grid->startSortByDate(1);
 }
 
 void MainWindow::sortByLake()
 {
     m_grid->setCol(2);
-    m_grid->sortGenericAscending();
+    m_grid->startSortGenericAscending();
+}
+
+void MainWindow::sortDone(bool dateSort, int result, bool superseded)
+{
+    // A later press meanwhile wins: only the sort whose order is shown is told.
+    if (dateSort && result != 0 && !superseded)
+        m_services.messages.stop(this, messageLines({QStringLiteral("One of the Dates is not in the proper format."),
+                                                     QStringLiteral("Please check your schedule for an incorrect "
+                                                                    "date."),
+                                                     QStringLiteral("Close this form and check your Bookings.")}));
 }
 
 void MainWindow::printReport(const QString& templateName, Bookmark selectedRow)

@@ -68,7 +68,7 @@ QSize pictureSizeHimetric(const QImage& picture)
     return pictureSizeHimetric(picture.size(), picture.dotsPerMeterX(), picture.dotsPerMeterY());
 }
 
-PictureRead readPictureFile(const QString& path, QSize fitIn)
+PictureRead readPictureFile(const QString& path, QSize fitIn, qint64 maxPixelsNow)
 {
     PictureRead result;
     RegularFile file = openRegularFile(path, kMaxPictureFileBytes);
@@ -130,6 +130,12 @@ PictureRead readPictureFile(const QString& path, QSize fitIn)
         return tooLarge();
     }
 
+    // A decode costs about the picture's own pixels, also where it reduces while decoding.
+    if (maxPixelsNow >= 0 && pixels > maxPixelsNow) {
+        result.status = PictureRead::Status::Deferred;
+        return result;
+    }
+
     ++g_decodes;
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -162,6 +168,18 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
+void PictureBox::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    if (loading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    update();
+}
+
 void PictureBox::setPicture(const QImage& picture, QSize himetric)
 {
     m_picture = picture;
@@ -187,6 +205,14 @@ void PictureBox::setStretch(bool on, QSize boxSize)
 
 void PictureBox::paintEvent(QPaintEvent*)
 {
+    if (m_loading) {
+        // The placeholder: the box's area in a quiet tone, framed.
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Midlight));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     if (m_picture.isNull())
         return;
     const qreal ratio = devicePixelRatioF();

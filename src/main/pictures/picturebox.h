@@ -16,7 +16,8 @@ QSize pictureSizeHimetric(const QImage& picture);
 // A picture file read for showing or printing.
 struct PictureRead
 {
-    enum class Status { Read, Missing, NotPicture, NotRegular, TooLarge, Unreadable };
+    // Deferred: a decode larger than asked to be done at once; nothing was decoded.
+    enum class Status { Read, Missing, NotPicture, NotRegular, TooLarge, Unreadable, Deferred };
 
     Status status = Status::Missing;
     QImage image;   // decoded at most at the size asked for, in 32-bit RGB; null unless Read
@@ -36,7 +37,9 @@ constexpr qint64 kMaxDecodedPixels = 16'000'000;
 // Reduction happens while decoding where the format allows it (JPEG), so photographs far above the
 // readers' allocation limit are shown. Palette and 1-bit pictures come back converted, so that they
 // scale smoothly.
-PictureRead readPictureFile(const QString& path, QSize fitIn = QSize());
+// With maxPixelsNow set, a picture that would be decoded at more pixels than that is not decoded but comes
+// back Deferred (after the checks of the file and its header), for a decode off the window's thread.
+PictureRead readPictureFile(const QString& path, QSize fitIn = QSize(), qint64 maxPixelsNow = -1);
 
 // The decoded image of readPictureFile, or a null image when the file could not be read.
 QImage readPicture(const QString& path);
@@ -57,6 +60,9 @@ public:
     void setPicture(const QImage& picture, QSize himetric);
     void clear() { setPicture(QImage(), QSize()); }
     const QImage& picture() const { return m_picture; }
+    // While a picture is being read the box shows a placeholder and the busy pointer.
+    void setLoading(bool loading);
+    bool loading() const { return m_loading; }
     QSize himetric() const { return m_himetric; }
 
     // Stretching on sizes the box to boxSize; off sizes it to the picture's own size, no larger than boxSize.
@@ -76,6 +82,7 @@ private:
     QSize m_shown;
     QPixmap m_scaled; // the visible part at the box's current size
     bool m_stretch = true;
+    bool m_loading = false;
 };
 
 } // namespace quorvik

@@ -3,8 +3,8 @@
 #include "app/formactivation.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "data/exacttext.h"
 #include "controls/windowparts.h"
+#include "data/exacttext.h"
 #include "main/pictures/picturebox.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace quorvik {
@@ -31,6 +33,8 @@ constexpr int kBoxHeight = 5400;
 constexpr int kPrintLeft = 80;
 constexpr int kPrintTop = 80;
 constexpr int kHelpTopic = 2300;
+// Pictures of more pixels than this are decoded off the window's thread (some tens of milliseconds and up).
+constexpr qint64 kPixelsReadAtOnce = 2'000'000;
 
 QSize boxSize()
 {
@@ -193,7 +197,12 @@ void PictureWindow::openSource(Services& services)
             nullptr, messageLines({QStringLiteral("The booking could not be opened."), m_data1->lastError()}));
 }
 
-PictureWindow::~PictureWindow() = default;
+PictureWindow::~PictureWindow()
+{
+    // A reader posts its picture to this window: it ends before the window goes.
+    for (std::future<void>& reader : m_readers)
+        reader.wait();
+}
 
 bool PictureWindow::showBooking(Bookmark booking)
 {
@@ -227,6 +236,7 @@ void PictureWindow::loadStoredPicture()
 {
     const QString path = ExactText::text(m_path);
     if (path.isEmpty()) {
+        stopReading();
         m_image->clear();
         m_loaded = {};
         return;
@@ -236,7 +246,21 @@ void PictureWindow::loadStoredPicture()
     stamp.fitIn = screenPixels();
     if (stamp.exists && stamp == m_loaded && !m_image->picture().isNull())
         return;
-    const PictureRead read = readPictureFile(path, stamp.fitIn);
+    if (m_reading.ticket != 0 && !m_reading.chosen && m_reading.stamp == stamp)
+        return; // already being read
+    const PictureRead read = readPictureFile(path, stamp.fitIn, kPixelsReadAtOnce);
+    if (read.status == PictureRead::Status::Deferred) {
+        m_image->clear();
+        m_loaded = {};
+        startReading(stamp, false);
+        return;
+    }
+    stopReading();
+    showStored(stamp, read);
+}
+
+void PictureWindow::showStored(const FileStamp& stamp, const PictureRead& read)
+{
     m_image->setPicture(read.image, read.himetric);
     if (read.status != PictureRead::Status::Read) {
         m_loaded = {};
@@ -266,7 +290,17 @@ void PictureWindow::selectPicture()
         return;
     FileStamp stamp = stampOf(chosen);
     stamp.fitIn = screenPixels();
-    const PictureRead read = readPictureFile(chosen, stamp.fitIn);
+    const PictureRead read = readPictureFile(chosen, stamp.fitIn, kPixelsReadAtOnce);
+    if (read.status == PictureRead::Status::Deferred) {
+        startReading(stamp, true);
+        return;
+    }
+    stopReading();
+    showChosen(stamp, read);
+}
+
+void PictureWindow::showChosen(const FileStamp& stamp, const PictureRead& read)
+{
     if (read.status != PictureRead::Status::Read) {
         // Not a picture: the command ends without a word. A picture that can not be shown is told.
         if (!read.reason.isEmpty())
@@ -285,7 +319,51 @@ void PictureWindow::selectPicture()
         stretch = true;
     m_image->setStretch(stretch, boxSize());
     // The path as the system gives it, never through the box's own conversion of the text.
-    ExactText::setText(m_path, QFileInfo(chosen).absoluteFilePath());
+    ExactText::setText(m_path, QFileInfo(stamp.path).absoluteFilePath());
+}
+
+void PictureWindow::startReading(const FileStamp& stamp, bool chosen)
+{
+    const int ticket = ++m_lastTicket;
+    m_reading = {ticket, stamp, chosen};
+    m_image->setLoading(true);
+    std::erase_if(m_readers, [](const std::future<void>& reader) {
+        return reader.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    m_readers.push_back(std::async(std::launch::async, [this, ticket, path = stamp.path, fitIn = stamp.fitIn] {
+        const PictureRead read = readPictureFile(path, fitIn);
+        QMetaObject::invokeMethod(
+            this, [this, ticket, read] { pictureRead(ticket, read); }, Qt::QueuedConnection);
+    }));
+}
+
+int PictureWindow::readersRunning() const
+{
+    return static_cast<int>(std::count_if(m_readers.begin(), m_readers.end(), [](const std::future<void>& reader) {
+        return reader.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }));
+}
+
+void PictureWindow::stopReading()
+{
+    m_reading = {};
+    m_image->setLoading(false);
+}
+
+void PictureWindow::pictureRead(int ticket, const PictureRead& read)
+{
+    // A later load or choice, or another booking, made this one stale.
+    if (ticket != m_reading.ticket)
+        return;
+    const Reading reading = m_reading;
+    stopReading();
+    if (reading.chosen) {
+        showChosen(reading.stamp, read);
+        return;
+    }
+    if (ExactText::text(m_path) != reading.stamp.path)
+        return;
+    showStored(reading.stamp, read);
 }
 
 void PictureWindow::printPicture()

@@ -7,8 +7,10 @@
 #include <QSize>
 #include <QWidget>
 
+#include <future>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
@@ -17,6 +19,7 @@ class QPushButton;
 namespace quorvik {
 
 struct Services;
+struct PictureRead;
 class PictureBox;
 
 // frmPicture: the picture of one booked trip. The path lives in Text1, bound to Booking.Picture; a path
@@ -36,8 +39,12 @@ public:
     // not, with data() saying why.
     bool showBooking(Bookmark booking);
 
-    // Loads the picture named by the path, as every activation does.
+    // Loads the picture named by the path, as every activation does. A large picture is decoded off the
+    // window's thread, the box showing a placeholder until it is ready.
     void loadStoredPicture();
+    bool isReadingPicture() const { return m_reading.ticket != 0; }
+    // Readers of pictures still running, wanted or not.
+    int readersRunning() const;
     void selectPicture();
     void printPicture();
 
@@ -77,6 +84,23 @@ private:
     };
     static FileStamp stampOf(const QString& path);
     QSize screenPixels() const;
+
+    // What was read and what for: the stored picture, or one chosen with Select.
+    void showStored(const FileStamp& stamp, const PictureRead& read);
+    void showChosen(const FileStamp& stamp, const PictureRead& read);
+    // A large picture decoded off the window's thread; a result that is no longer wanted is dropped.
+    void startReading(const FileStamp& stamp, bool chosen);
+    void pictureRead(int ticket, const PictureRead& read);
+    void stopReading();
+    struct Reading
+    {
+        int ticket = 0; // 0: nothing is being read
+        FileStamp stamp;
+        bool chosen = false;
+    };
+    Reading m_reading;
+    int m_lastTicket = 0;
+    std::vector<std::future<void>> m_readers;
 
     Services& m_services;
     FileStamp m_loaded;

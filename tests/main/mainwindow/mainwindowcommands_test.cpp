@@ -4,8 +4,8 @@
 #include "mainwindowtesting.h"
 
 #include "data/shippedfiles.h"
-#include "platform/programfolder.h"
 #include "main/bookings/bookingeditor.h"
+#include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
 #include "platform/shell.h"
@@ -436,11 +436,11 @@ TEST_F(CommandsTest, DateSortOrdersByDateAcrossYearsAndAddsAHiddenColumnEachTime
     const QStringList sorted = {QStringLiteral("7/4/2004"), QStringLiteral("1/5/2005"),  QStringLiteral("1/5/2005"),
                                 QStringLiteral("3/3/2005"), QStringLiteral("12/1/2005"), QStringLiteral("2/1/2006")};
 
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     EXPECT_EQ(gridColumn(1), sorted);
     EXPECT_EQ(grid()->cols(), cols + 1);
     EXPECT_EQ(grid()->colWidth(cols), 0);
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     EXPECT_EQ(gridColumn(1), sorted);
     EXPECT_EQ(grid()->cols(), cols + 2);
     EXPECT_EQ(grid()->colWidth(cols + 1), 0);
@@ -457,7 +457,7 @@ TEST_F(CommandsTest, DateSortHasNoRowLimit)
                             "INSERT INTO Booking (Date, Lake) SELECT date('2020-01-01', '-' || i || ' days'), "
                             "'Lake' FROM n"));
     openMain();
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     FlexGrid* g = grid();
     ASSERT_EQ(g->rows(), 33001);
     EXPECT_EQ(g->textMatrix(1, 1), QLocale().toString(QDate(2020, 1, 1).addDays(-33000), QStringLiteral("M/d/yyyy")));
@@ -473,7 +473,7 @@ TEST_F(CommandsTest, DateSortStopsOnADateThatDoesNotReadAsOne)
     openMain();
     const QStringList before = gridColumn(1);
     env.messages.expectOk();
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     ASSERT_EQ(env.messages.count(), 1);
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Stop);
     EXPECT_EQ(env.messages.last().title, QStringLiteral("Quorvik"));
@@ -505,7 +505,7 @@ TEST_P(LakeSortTest, OrdersByLakeAsNumbersWhereBothReadAsNumbers)
         booking(QStringLiteral("2005-01-01"), lake, QStringLiteral("Client"));
     openMain();
     const int cols = grid()->cols();
-    click(QStringLiteral("cmdLake"));
+    sortBy(QStringLiteral("cmdLake"));
     EXPECT_EQ(gridColumn(2), GetParam().sorted);
     EXPECT_EQ(grid()->cols(), cols);
     EXPECT_EQ(dateList()->lineCount(), GetParam().lakes.size());

@@ -170,10 +170,10 @@ TEST_P(LargeTableTest, DateAndLakeSortsOrderEveryLineAndASecondPressKeepsTheOrde
 {
     openMain();
     const QStringList byDate = ordered(QStringLiteral("Name"), QStringLiteral("Date, rowid"));
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     EXPECT_EQ(storedColumn(3), byDate);
     const int cols = grid()->cols();
-    click(QStringLiteral("cmdDate"));
+    sortBy(QStringLiteral("cmdDate"));
     EXPECT_EQ(grid()->cols(), cols + 1);
     EXPECT_EQ(storedColumn(3), byDate);
     // The hidden column holds each line's day number.
@@ -182,7 +182,7 @@ TEST_P(LargeTableTest, DateAndLakeSortsOrderEveryLineAndASecondPressKeepsTheOrde
               dayNumber(*storedDate(grid()->linesModel()->columnTexts(0, true).constLast())));
 
     // Lakes: as numbers where both read as numbers, else as text; equal lakes keep the date order.
-    click(QStringLiteral("cmdLake"));
+    sortBy(QStringLiteral("cmdLake"));
     const QStringList lakes = storedColumn(2);
     ASSERT_EQ(lakes.size(), bookingCount);
     for (int i = 1; i < lakes.size(); ++i) {

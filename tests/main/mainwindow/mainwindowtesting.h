@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -142,6 +144,21 @@ protected:
     {
         if (auto* b = child<QPushButton>(button))
             b->click();
+    }
+    // A sort button: the order shows once the sort, which runs off the window's thread, is done.
+    void sortBy(const QString& button) const
+    {
+        click(button);
+        finishSort();
+    }
+    void finishSort() const
+    {
+        FlexGrid* g = grid();
+        QElapsedTimer waited;
+        waited.start();
+        while (g && g->isSorting() && waited.elapsed() < 60000)
+            QTest::qWait(2);
+        EXPECT_FALSE(g && g->isSorting());
     }
     void trigger(const QString& menuItem) const
     {

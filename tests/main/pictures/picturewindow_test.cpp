@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -103,6 +104,16 @@ struct Viewer
         auto* b = window->findChild<QPushButton*>(QLatin1String(name));
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Waits for a picture decoded off the window's thread.
+    void settle() const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while ((window->isReadingPicture() || window->readersRunning() > 0) && waited.elapsed() < 30000)
+            QTest::qWait(2);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->isReadingPicture());
     }
     void close()
     {
@@ -407,6 +418,7 @@ TEST_F(PictureWindowTest, LargePhotographsAreShownAndPrintedAtTheirSize)
             writeText(files, QStringLiteral("big-%1.jpg").arg(own.width()), solidJpeg(own.width(), own.height()));
         env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid = 500"));
         Viewer v(env, addBooking(file));
+        v.settle();
         EXPECT_EQ(env.messages.count(), 0) << own.width();
         ASSERT_FALSE(v.box->picture().isNull()) << own.width();
         EXPECT_EQ(v.box->picture().size(), QSize(480, 360)); // decoded at the size shown
@@ -418,6 +430,7 @@ TEST_F(PictureWindowTest, LargePhotographsAreShownAndPrintedAtTheirSize)
         // Chosen again: larger than the box both ways, so stretched into it.
         env.files.expect(file);
         v.click("cmdSelect");
+        v.settle();
         EXPECT_EQ(env.messages.count(), 0);
         EXPECT_TRUE(v.box->stretch());
         EXPECT_EQ(v.box->size(), QSize(480, 360));
@@ -573,6 +586,7 @@ TEST_F(PictureWindowTest, TinyResolutionDoesNotDriveAHugePixmap)
     ASSERT_TRUE(QTest::qWaitForWindowActive(other));
     v.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.window));
+    v.settle();
 
     EXPECT_EQ(env.messages.count(), 0);
     EXPECT_FALSE(v.box->stretch());
@@ -613,5 +627,63 @@ TEST_F(PictureWindowTest, APathWithAnyCharactersIsStoredExactly)
         }
         EXPECT_EQ(storedPath(), file);
         EXPECT_EQ(env.messages.count(), 0);
+    }
+}
+
+// A large picture is decoded off the window's thread: the load returns at once with a placeholder in the
+// box, and the picture comes through the event loop.
+TEST_F(PictureWindowTest, LargePictureShowsAPlaceholderThenThePicture)
+{
+    const QString file = writePicture(files, QStringLiteral("walleye.png"), 200, 150);
+    Viewer v(env, addBooking(file));
+    ASSERT_EQ(v.box->picture().size(), QSize(200, 150));
+    QTest::qWait(20); // a new time of change
+    writeText(files, QStringLiteral("walleye.png"), solidJpeg(3000, 2000));
+
+    v.window->loadStoredPicture();
+    EXPECT_TRUE(v.window->isReadingPicture());
+    EXPECT_TRUE(v.box->loading());
+    EXPECT_TRUE(v.box->picture().isNull());
+    EXPECT_EQ(v.box->cursor().shape(), Qt::BusyCursor);
+    // Loaded again meanwhile (another activation): the same read goes on.
+    const int decodes = pictureDecodeCount();
+    v.window->loadStoredPicture();
+    v.settle();
+    EXPECT_LE(pictureDecodeCount(), decodes + 1);
+    EXPECT_FALSE(v.box->loading());
+    EXPECT_EQ(v.box->picture().size(), QSize(480, 360));
+    EXPECT_NEAR(qGray(v.box->picture().pixel(240, 180)), 128, 3);
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// A read that is no longer wanted is dropped: the user chose another picture, or the window moved to another
+// booking, while it ran.
+TEST_F(PictureWindowTest, AStaleReadIsDropped)
+{
+    for (const bool choose : {true, false}) {
+        env.exec(QStringLiteral("DELETE FROM Booking WHERE rowid IN (500, 501)"));
+        env.exec(QStringLiteral("INSERT INTO Booking (rowid, Date, Lake) VALUES (501, '2026-06-15', 'Rainy Lake')"));
+        const QString file = writePicture(files, QStringLiteral("pike-%1.png").arg(choose), 200, 150);
+        Viewer v(env, addBooking(file));
+        QTest::qWait(20);
+        writeText(files, QStringLiteral("pike-%1.png").arg(choose), solidJpeg(3000, 2000));
+        v.window->loadStoredPicture();
+        ASSERT_TRUE(v.window->isReadingPicture());
+        if (choose) {
+            env.files.expect(writePicture(files, QStringLiteral("perch.png"), 100, 80));
+            v.click("cmdSelect");
+        } else {
+            ASSERT_TRUE(v.window->showBooking(501));
+        }
+        v.settle();
+        EXPECT_EQ(v.window->readersRunning(), 0);
+        EXPECT_FALSE(v.box->loading());
+        if (choose) {
+            EXPECT_EQ(v.box->picture().size(), QSize(100, 80));
+        } else {
+            EXPECT_TRUE(v.box->picture().isNull());
+        }
+        EXPECT_EQ(env.messages.count(), 0);
+        v.close();
     }
 }
