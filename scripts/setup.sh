@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     openbox xdotool x11-utils
+    poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
