@@ -233,19 +233,28 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, const
 // transaction on the source, so no one commits to it meanwhile and the copy is one consistent image. A
 // database in WAL mode keeps part of itself in its -wal file and is copied page by page instead.
 bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& target, const FileJob& job,
-                  const Share& copied, QString* error, qint64 length = -1)
+                  const Share& copied, QString* error, qint64 length = -1, int* keptOpen = nullptr)
 {
     const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         *error = QStringLiteral("%1 cannot be read: %2").arg(shown(sourcePath), systemError(errno));
         return false;
     }
-    // Closing this descriptor drops the process's locks on the file; by then the copy is complete.
+    // Closing this descriptor drops the process's locks on the file, the read transaction's among them: by then
+    // the copy is complete. A caller still reading the file in that transaction closes it itself (keptOpen).
     struct Closer
     {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
     } closeIn{in};
+    if (keptOpen) {
+        *keptOpen = in;
+        closeIn.fd = -1;
+    }
     unsigned char header[20] = {};
     if (::pread(in, header, sizeof header, 0) == sizeof header && (header[18] == 2 || header[19] == 2))
         return copyPages(source, target, job, copied, error);
@@ -929,7 +938,9 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
             progress(0, 95, wal ? copied / 2 : (copied + (check ? check->share() : 0)) / 2);
         };
         QString why;
-        const bool copiedWhole = copyDatabase(source.handle(), backup, temp, job, copying, &why, length);
+        int copiedFrom = -1; // closed once the check is done, since closing it drops the read transaction's lock
+        const bool copiedWhole =
+            copyDatabase(source.handle(), backup, temp, job, copying, &why, length, check ? &copiedFrom : nullptr);
         bool sound = true;
         QString problem;
         if (check) {
@@ -942,6 +953,8 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
         }
         source.exec("ROLLBACK");
         source.close();
+        if (copiedFrom >= 0)
+            ::close(copiedFrom);
         const bool held = stampOf(backup) == before;
         if (!copiedWhole && held)
             return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
