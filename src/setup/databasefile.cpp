@@ -218,15 +218,15 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, const
             sqlite3_sleep(20);
         }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    const int finish = sqlite3_backup_finish(backup);
+    const bool whole = rc == SQLITE_DONE && finish == SQLITE_OK;
+    if (!whole)
+        *error = dest.message(rc != SQLITE_DONE ? rc : finish);
+    dest.close();
+    // Closed after the connection: closing a descriptor of the file drops the process's locks on it.
     if (side >= 0)
         ::close(side);
-    const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
-        *error = dest.message(rc != SQLITE_DONE ? rc : finish);
-        return false;
-    }
-    dest.close();
-    return syncFile(target, error);
+    return whole && syncFile(target, error);
 }
 
 // Copies the file of the open source database byte for byte into `target` and syncs it. The caller holds a read
