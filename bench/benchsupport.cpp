@@ -125,6 +125,19 @@ QString cachedProgramFolderWithDeletedRows(int bookings)
     return folder;
 }
 
+bool takeFlag(int& argc, char** argv, const char* flag)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], flag) == 0) {
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            argv[--argc] = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
 void ensureApplication()
 {
     if (QApplication::instance())

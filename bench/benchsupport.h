@@ -46,6 +46,10 @@ public:
     QString findProgram(const QString&) override { return {}; }
 };
 
+// Whether the command line holds the flag (for runs left out of a normal run, such as the largest files); the
+// flag is taken out of it, so that Google Benchmark does not see it.
+bool takeFlag(int& argc, char** argv, const char* flag);
+
 // A QApplication on the offscreen platform for benchmarks that make widgets.
 void ensureApplication();
 

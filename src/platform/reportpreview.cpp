@@ -1,11 +1,11 @@
 #include "platform/reportpreview.h"
 
-#include "platform/programfolder.h"
-#include "platform/windowkeys.h"
 #include "platform/filedialogs.h"
 #include "platform/messages.h"
+#include "platform/programfolder.h"
 #include "platform/reportpageview.h"
 #include "platform/reportrenderer.h"
+#include "platform/windowkeys.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -29,11 +29,34 @@
 
 #include <utility>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvik {
+
+namespace {
+
+// Qt's PDF engine (also behind printing) takes two buffers of 10 MB for every page it writes and frees them
+// again. With the allocator's default thresholds each pair went back to the system and was faulted in anew for
+// the next page, and every hand-back stopped all threads of the program to flush their address space: most of
+// the time of a page, and more the busier the program. Blocks of this size are kept for reuse instead.
+void keepPageBuffers()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] {
+        return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    }();
+    Q_UNUSED(kept);
+#endif
+}
+
+} // namespace
 
 bool printReport(const ReportDocument& document, QPagedPaintDevice* device, const std::atomic<bool>* cancel,
                  std::atomic<int>* pagesDone)
 {
+    keepPageBuffers();
     QPainter painter;
     if (!painter.begin(device))
         return false;

@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace quorvik {
 
@@ -143,8 +147,43 @@ void keepPermissions(const QString& from, const QString& to)
         QFile::setPermissions(to, QFile::permissions(from));
 }
 
-// Copies every page of the open source database into the file at `target` with SQLite's backup API.
-bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int from, int to, QString* error)
+// Sends a file being written to the disk as it grows: each new part is started on its way at once and the one
+// before it waited for, so that the copy's progress is what has reached the disk and the closing sync has little
+// left to do. Write errors show here or in that sync.
+class WriteBehind final
+{
+public:
+    explicit WriteBehind(int fd) : m_fd(fd) {}
+
+    bool written(qint64 end)
+    {
+        if (end <= m_started)
+            return true;
+        if (::sync_file_range(m_fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE) != 0)
+            return unsupported();
+        if (m_started > m_waited &&
+            ::sync_file_range(m_fd, m_waited, m_started - m_waited,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+            return unsupported();
+        m_waited = m_started;
+        m_started = end;
+        return true;
+    }
+
+private:
+    // A file system that does not take the hint is synced as a whole at the end.
+    bool unsupported() const { return errno == EINVAL || errno == ENOSYS || errno == ESPIPE || errno == EOPNOTSUPP; }
+
+    int m_fd;
+    qint64 m_started = 0;
+    qint64 m_waited = 0;
+};
+
+// How far a copy has come, 0 to 1.
+using Share = std::function<void(double)>;
+
+// Copies every page of the open source database into the file at `target` with SQLite's backup API, and syncs it.
+bool copyPages(sqlite3* source, const QString& target, const FileJob& job, const Share& copied, QString* error)
 {
     SqlConnection dest;
     if (!openFile(dest, target, SQLITE_OPEN_READWRITE, error))
@@ -159,15 +198,21 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int f
         *error = dest.message(SQLITE_ERROR);
         return false;
     }
+    const int side = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    WriteBehind behind(side);
     int rc = SQLITE_OK;
     int busy = 0;
     const int step = job.pagesPerStep > 0 ? job.pagesPerStep : -1;
     do {
         rc = sqlite3_backup_step(backup, step);
         const int total = sqlite3_backup_pagecount(backup);
+        if (side >= 0) {
+            struct stat info;
+            if (::fstat(side, &info) == 0)
+                behind.written(info.st_size);
+        }
         if (total > 0)
-            report(job,
-                   from + static_cast<int>(qint64(to - from) * (total - sqlite3_backup_remaining(backup)) / total));
+            copied(double(total - sqlite3_backup_remaining(backup)) / total);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
             if (++busy > 150)
                 break;
@@ -175,34 +220,45 @@ bool copyPages(sqlite3* source, const QString& target, const FileJob& job, int f
         }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int finish = sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE || finish != SQLITE_OK) {
+    const bool whole = rc == SQLITE_DONE && finish == SQLITE_OK;
+    if (!whole)
         *error = dest.message(rc != SQLITE_DONE ? rc : finish);
-        return false;
-    }
     dest.close();
-    return true;
+    // Closed after the connection: closing a descriptor of the file drops the process's locks on it.
+    if (side >= 0)
+        ::close(side);
+    return whole && syncFile(target, error);
 }
 
-// Copies the file of the open source database byte for byte into `target`. The caller holds a read
+// Copies the file of the open source database byte for byte into `target` and syncs it. The caller holds a read
 // transaction on the source, so no one commits to it meanwhile and the copy is one consistent image. A
 // database in WAL mode keeps part of itself in its -wal file and is copied page by page instead.
-bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& target, const FileJob& job, int from,
-                  int to, QString* error, qint64 length = -1)
+bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& target, const FileJob& job,
+                  const Share& copied, QString* error, qint64 length = -1, int* keptOpen = nullptr)
 {
     const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         *error = QStringLiteral("%1 cannot be read: %2").arg(shown(sourcePath), systemError(errno));
         return false;
     }
-    // Closing this descriptor drops the process's locks on the file; by then the copy is complete.
+    // Closing this descriptor drops the process's locks on the file, the read transaction's among them: by then
+    // the copy is complete. A caller still reading the file in that transaction closes it itself (keptOpen).
     struct Closer
     {
         int fd;
-        ~Closer() { ::close(fd); }
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
     } closeIn{in};
+    if (keptOpen) {
+        *keptOpen = in;
+        closeIn.fd = -1;
+    }
     unsigned char header[20] = {};
     if (::pread(in, header, sizeof header, 0) == sizeof header && (header[18] == 2 || header[19] == 2))
-        return copyPages(source, target, job, from, to, error);
+        return copyPages(source, target, job, copied, error);
 
     const int out = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (out < 0) {
@@ -220,6 +276,7 @@ bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& tar
     const qint64 chunk = job.pagesPerStep > 0 ? qint64(job.pagesPerStep) * 4096 : qint64(8) << 20;
     bool inKernel = true;
     QByteArray buffer;
+    WriteBehind behind(out);
     qint64 done = 0;
     while (done < total) {
         const size_t want = static_cast<size_t>(qMin(chunk, total - done));
@@ -253,10 +310,39 @@ bool copyDatabase(sqlite3* source, const QString& sourcePath, const QString& tar
             return false;
         }
         done += n;
-        report(job, from + static_cast<int>(qint64(to - from) * done / total));
+        if (!behind.written(done)) {
+            *error = QStringLiteral("%1 cannot be written to the disk: %2").arg(shown(target), systemError(errno));
+            return false;
+        }
+        copied(double(done) / double(total));
+    }
+    // On the descriptor that wrote it, so that no write error of the copy goes unseen.
+    if (::fsync(out) != 0) {
+        *error = QStringLiteral("%1 cannot be written to the disk: %2").arg(shown(target), systemError(errno));
+        return false;
     }
     return true;
 }
+
+// Progress that only moves forward: a step back (a share estimated low) is not shown.
+class ForwardProgress final
+{
+public:
+    explicit ForwardProgress(const FileJob& job) : m_job(job) {}
+    void operator()(int percent)
+    {
+        if (percent <= m_last)
+            return;
+        m_last = percent;
+        report(m_job, percent);
+    }
+    // Part of the scale from `from` to `to`.
+    void operator()(int from, int to, double share) { (*this)(from + int((to - from) * qBound(0.0, share, 1.0))); }
+
+private:
+    const FileJob& m_job;
+    int m_last = -1;
+};
 
 // Renames `from` over `to` in one step and syncs the folder, so the rename survives a power cut. Once the
 // rename is done the file is replaced, whatever the folder's sync says.
@@ -368,7 +454,8 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
         result.error = QStringLiteral("The backup would replace the database itself. Choose another folder.");
         return result;
     }
-    report(job, 0);
+    ForwardProgress progress(job);
+    progress(0);
 
     // A read transaction on the live file keeps the copy one consistent image.
     SqlConnection source;
@@ -380,7 +467,9 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
     if (!made.make(target, &result.error))
         return result;
     const QString& temp = made.path();
-    if (!copyDatabase(source.handle(), database, temp, job, 0, 95, &result.error) || !syncFile(temp, &result.error)) {
+    if (!copyDatabase(
+            source.handle(), database, temp, job, [&progress](double share) { progress(0, 95, share); },
+            &result.error)) {
         QFile::remove(temp);
         return result;
     }
@@ -391,7 +480,7 @@ FileResult backupDatabaseFile(const QString& database, const QString& folder, co
         QFile::remove(temp);
         return result;
     }
-    report(job, 100);
+    progress(100);
     result.ok = true;
     return result;
 }
@@ -499,6 +588,243 @@ bool checkAndSync(const QString& temp, const QString& shownAs, const char* pragm
     return sound && onDisk;
 }
 
+// A layer over the default file system of SQLite that notes which pages of a file SQLite has read (read or
+// mapped), so that a check that reads every page can show how far it has come.
+struct CountedFile
+{
+    sqlite3_file base; // first: SQLite sees this
+    sqlite3_io_methods methods;
+    sqlite3_file* real;      // the default file system's file, right behind this one
+    std::vector<bool>* seen; // pages read; touched only under the connection's lock
+    std::atomic<qint64>* pagesSeen;
+};
+
+constexpr const char* kCountedVfs = "quorvik-counted";
+
+CountedFile* counted(sqlite3_file* file)
+{
+    return reinterpret_cast<CountedFile*>(file);
+}
+
+void notePages(CountedFile* f, sqlite3_int64 offset, int amount)
+{
+    // Whole pages only: the header read at the start is 100 bytes.
+    if (amount < 512 || !f->seen)
+        return;
+    const auto page = static_cast<size_t>(offset / amount);
+    if (page >= f->seen->size())
+        f->seen->resize(page + 1 + f->seen->size() / 2);
+    if (!(*f->seen)[page]) {
+        (*f->seen)[page] = true;
+        f->pagesSeen->fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+const sqlite3_io_methods& countedMethods()
+{
+    static const sqlite3_io_methods methods = {
+        3,
+        [](sqlite3_file* f) {
+            CountedFile* c = counted(f);
+            const int rc = c->real->pMethods ? c->real->pMethods->xClose(c->real) : SQLITE_OK;
+            delete c->seen;
+            delete c->pagesSeen;
+            return rc;
+        },
+        [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+            CountedFile* c = counted(f);
+            notePages(c, offset, amount);
+            return c->real->pMethods->xRead(c->real, data, amount, offset);
+        },
+        [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+            return counted(f)->real->pMethods->xWrite(counted(f)->real, data, amount, offset);
+        },
+        [](sqlite3_file* f, sqlite3_int64 size) {
+            return counted(f)->real->pMethods->xTruncate(counted(f)->real, size);
+        },
+        [](sqlite3_file* f, int flags) { return counted(f)->real->pMethods->xSync(counted(f)->real, flags); },
+        [](sqlite3_file* f, sqlite3_int64* size) {
+            return counted(f)->real->pMethods->xFileSize(counted(f)->real, size);
+        },
+        [](sqlite3_file* f, int lock) { return counted(f)->real->pMethods->xLock(counted(f)->real, lock); },
+        [](sqlite3_file* f, int lock) { return counted(f)->real->pMethods->xUnlock(counted(f)->real, lock); },
+        [](sqlite3_file* f, int* out) { return counted(f)->real->pMethods->xCheckReservedLock(counted(f)->real, out); },
+        [](sqlite3_file* f, int op, void* arg) {
+            return counted(f)->real->pMethods->xFileControl(counted(f)->real, op, arg);
+        },
+        [](sqlite3_file* f) { return counted(f)->real->pMethods->xSectorSize(counted(f)->real); },
+        [](sqlite3_file* f) { return counted(f)->real->pMethods->xDeviceCharacteristics(counted(f)->real); },
+        [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+            return counted(f)->real->pMethods->xShmMap(counted(f)->real, region, size, extend, out);
+        },
+        [](sqlite3_file* f, int offset, int n, int flags) {
+            return counted(f)->real->pMethods->xShmLock(counted(f)->real, offset, n, flags);
+        },
+        [](sqlite3_file* f) { counted(f)->real->pMethods->xShmBarrier(counted(f)->real); },
+        [](sqlite3_file* f, int deleteFlag) {
+            return counted(f)->real->pMethods->xShmUnmap(counted(f)->real, deleteFlag);
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+            CountedFile* c = counted(f);
+            const int rc = c->real->pMethods->xFetch(c->real, offset, amount, out);
+            if (rc == SQLITE_OK && *out)
+                notePages(c, offset, amount);
+            return rc;
+        },
+        [](sqlite3_file* f, sqlite3_int64 offset, void* page) {
+            return counted(f)->real->pMethods->xUnfetch(counted(f)->real, offset, page);
+        },
+    };
+    return methods;
+}
+
+// Registers the counting layer once; false when the default file system cannot carry it.
+bool countedVfsReady()
+{
+    static const bool ready = [] {
+        sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+        if (!real || real->iVersion < 1)
+            return false;
+        static sqlite3_vfs vfs = {};
+        vfs.iVersion = 1;
+        vfs.szOsFile = int(sizeof(CountedFile)) + real->szOsFile;
+        vfs.mxPathname = real->mxPathname;
+        vfs.zName = kCountedVfs;
+        vfs.pAppData = real;
+        vfs.xOpen = [](sqlite3_vfs* v, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            CountedFile* c = counted(file);
+            c->base.pMethods = nullptr;
+            c->real = reinterpret_cast<sqlite3_file*>(c + 1);
+            c->real->pMethods = nullptr;
+            c->seen = nullptr;
+            c->pagesSeen = nullptr;
+            const int rc = r->xOpen(r, name, c->real, flags, outFlags);
+            if (c->real->pMethods) {
+                c->methods = countedMethods();
+                c->methods.iVersion = qMin(3, c->real->pMethods->iVersion);
+                // Only the database file itself is counted, not its journal.
+                if (flags & SQLITE_OPEN_MAIN_DB) {
+                    c->seen = new std::vector<bool>;
+                    c->pagesSeen = new std::atomic<qint64>(0);
+                }
+                c->base.pMethods = &c->methods;
+            }
+            return rc;
+        };
+        vfs.xDelete = [](sqlite3_vfs* v, const char* name, int syncDir) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xDelete(r, name, syncDir);
+        };
+        vfs.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xAccess(r, name, flags, out);
+        };
+        vfs.xFullPathname = [](sqlite3_vfs* v, const char* name, int size, char* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xFullPathname(r, name, size, out);
+        };
+        vfs.xDlOpen = [](sqlite3_vfs* v, const char* name) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xDlOpen(r, name);
+        };
+        vfs.xDlError = [](sqlite3_vfs* v, int size, char* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            r->xDlError(r, size, out);
+        };
+        vfs.xDlSym = [](sqlite3_vfs* v, void* handle, const char* symbol) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xDlSym(r, handle, symbol);
+        };
+        vfs.xDlClose = [](sqlite3_vfs* v, void* handle) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            r->xDlClose(r, handle);
+        };
+        vfs.xRandomness = [](sqlite3_vfs* v, int size, char* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xRandomness(r, size, out);
+        };
+        vfs.xSleep = [](sqlite3_vfs* v, int micro) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xSleep(r, micro);
+        };
+        vfs.xCurrentTime = [](sqlite3_vfs* v, double* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xCurrentTime(r, out);
+        };
+        vfs.xGetLastError = [](sqlite3_vfs* v, int size, char* out) {
+            sqlite3_vfs* r = static_cast<sqlite3_vfs*>(v->pAppData);
+            return r->xGetLastError ? r->xGetLastError(r, size, out) : 0;
+        };
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return ready;
+}
+
+// Opens a file read-only through the counting layer (or plainly, where it cannot be had).
+bool openCounted(SqlConnection& connection, const QString& path, QString* error)
+{
+    if (!countedVfsReady())
+        return openFile(connection, path, SQLITE_OPEN_READONLY, error);
+    const QByteArray uri =
+        "file:" + QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::RemoveScheme) +
+        "?mode=ro&vfs=" + kCountedVfs;
+    const int rc = connection.open(uri.constData(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("%1 cannot be opened: %2").arg(shown(path), connection.message(rc));
+        connection.close();
+        return false;
+    }
+    sqlite3_busy_timeout(connection.handle(), 3000);
+    return true;
+}
+
+// quick_check over every page of an open connection, on a thread of its own, in the connection's present
+// read transaction. How far it has come is the share of the file's pages it has read.
+class PageCheck final
+{
+public:
+    PageCheck(sqlite3* db, qint64 pages) : m_pages(qMax<qint64>(1, pages))
+    {
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods &&
+            file->pMethods->xRead == countedMethods().xRead)
+            m_seen = counted(file)->pagesSeen;
+        // Mapped, the check reads the pages without copying them.
+        sqlite3_exec(db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+        m_result = std::async(std::launch::async, [db] {
+            QString why;
+            const bool sound = singleOk(db, "PRAGMA quick_check", &why);
+            return std::make_pair(sound, why);
+        });
+    }
+    ~PageCheck()
+    {
+        if (m_result.valid())
+            m_result.wait();
+    }
+
+    // 0 to 1; 0 throughout where the pages read are not known.
+    double share() const { return m_seen ? double(m_seen->load(std::memory_order_relaxed)) / double(m_pages) : 0; }
+    bool waitFor(int msecs) const
+    {
+        return m_result.wait_for(std::chrono::milliseconds(msecs)) == std::future_status::ready;
+    }
+    // Waits for the end; true when the file is sound, else why not.
+    bool sound(QString* why)
+    {
+        const auto [ok, problem] = m_result.get();
+        if (!ok)
+            *why = problem;
+        return ok;
+    }
+
+private:
+    const qint64 m_pages;
+    std::atomic<qint64>* m_seen = nullptr;
+    std::future<std::pair<bool, QString>> m_result;
+};
+
 // Repair's copy and its journal when no repair holds them.
 void removeRepairLeftover(const QString& database)
 {
@@ -554,7 +880,8 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
                            .arg(shown(backup));
         return result;
     }
-    report(job, 0);
+    ForwardProgress progress(job);
+    progress(0);
 
     // The backup is read as one state: a file that something rewrites meanwhile is read again, and refused
     // when it does not hold still.
@@ -567,7 +894,7 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
         }
         // Only read: a damaged backup stays as it was.
         SqlConnection source;
-        if (!openFile(source, backup, SQLITE_OPEN_READONLY, &result.error) ||
+        if (!openCounted(source, backup, &result.error) ||
             !beginRead(source, QStringLiteral("The backup %1").arg(shown(backup)), &result.error))
             return result;
         qint64 pages = -1, pageSize = -1;
@@ -598,15 +925,44 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
             result.error = why;
             return result;
         };
+        bool wal = false;
+        {
+            QFile file(backup);
+            wal = file.open(QIODevice::ReadOnly) && file.read(20).mid(18, 2).contains('\x02');
+        }
+
+        // A plain backup is checked while it is copied: the check reads, in the same read transaction, the
+        // state the copy is taken from, and the file holds still meanwhile (the transaction keeps writers out,
+        // the stamp shows any other), so the copy is byte for byte what was checked. A backup in WAL mode is
+        // copied page by page through the connection, and its copy is checked after.
+        std::optional<PageCheck> check;
+        if (!wal)
+            check.emplace(source.handle(), pages);
+        auto copying = [&](double copied) {
+            progress(0, 95, wal ? copied / 2 : (copied + (check ? check->share() : 0)) / 2);
+        };
         QString why;
-        const bool copiedWhole = copyDatabase(source.handle(), backup, temp, job, 0, 70, &why, length);
+        int copiedFrom = -1; // closed once the check is done, since closing it drops the read transaction's lock
+        const bool copiedWhole =
+            copyDatabase(source.handle(), backup, temp, job, copying, &why, length, check ? &copiedFrom : nullptr);
+        bool sound = true;
+        QString problem;
+        if (check) {
+            if (!copiedWhole)
+                sqlite3_interrupt(source.handle());
+            while (!check->waitFor(200))
+                copying(1);
+            sound = check->sound(&problem);
+            check.reset();
+        }
         source.exec("ROLLBACK");
         source.close();
+        if (copiedFrom >= 0)
+            ::close(copiedFrom);
         const bool held = stampOf(backup) == before;
         if (!copiedWhole && held)
             return fail(QStringLiteral("The backup %1 cannot be copied: %2").arg(shown(backup), why));
         if (!held) {
-            QFile::remove(temp);
             QFile::remove(temp);
             if (attempt < 3)
                 continue;
@@ -615,27 +971,40 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
             return result;
         }
 
-        // A backup in WAL mode becomes a plain file, as the program keeps it.
-        QFile copied(temp);
-        if (copied.open(QIODevice::ReadOnly) && copied.read(20).mid(18, 2).contains('\x02')) {
-            copied.close();
-            SqlConnection settle;
-            if (openFile(settle, temp, SQLITE_OPEN_READWRITE, &why))
-                settle.exec("PRAGMA journal_mode = DELETE");
+        if (wal) {
+            // A backup in WAL mode becomes a plain file, as the program keeps it.
+            {
+                SqlConnection settle;
+                if (openFile(settle, temp, SQLITE_OPEN_READWRITE, &why))
+                    settle.exec("PRAGMA journal_mode = DELETE");
+            }
+            SqlConnection copy;
+            if (!openCounted(copy, temp, &why))
+                return fail(why);
+            PageCheck copyCheck(copy.handle(), pages);
+            while (!copyCheck.waitFor(200))
+                progress(0, 95, 0.5 + copyCheck.share() / 2);
+            sound = copyCheck.sound(&problem);
+            copy.close();
+            if (sound && !syncFile(temp, &why))
+                return fail(why);
         }
-        copied.close();
-        report(job, FileJob::kWorking);
-        // The copy is what start-up will open: the same checks, over every page.
-        if (!checkAndSync(temp, backup, "PRAGMA quick_check", &why))
-            return fail(why);
-        report(job, 90);
+        // What start-up will open: every page sound, and the program's own schema.
+        if (!sound)
+            return fail(QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(backup), problem));
+        if (auto refused = Database::check(temp, Database::Depth::Schema)) {
+            refused->replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()),
+                             QDir::toNativeSeparators(backup));
+            return fail(*refused);
+        }
+        progress(95);
         keepPermissions(database, temp);
 
         SqlConnection lock;
         if (!lockForReplace(database, &lock, &why) || !replaceFile(temp, database, &why))
             return fail(why);
         lock.exec("ROLLBACK");
-        report(job, 100);
+        progress(100);
         result.ok = true;
         return result;
     }

@@ -34,9 +34,10 @@ struct FileResult
 FileResult backupDatabaseFile(const QString& database, const QString& folder, const FileJob& job = {});
 
 // Replaces the database file with the "trelby.mdb" of the folder: its pages copied beside the database as one
-// state (a backup rewritten meanwhile is read again or refused), checked as start-up checks the database
-// (nothing but the program's own schema), synced and renamed over it. A file that fails a check changes
-// nothing. A symbolic link is written through to its target.
+// state (a backup rewritten meanwhile is read again or refused) and checked while they are copied, every page
+// of that same state (quick_check) and the copy's schema (nothing but the program's own), synced and renamed
+// over it. A file that fails a check changes nothing. A symbolic link is written through to its target. The
+// progress only moves forward: copy and check on one scale.
 FileResult restoreDatabaseFile(const QString& database, const QString& folder, const FileJob& job = {});
 
 // The name of repair's compacted copy, beside the database file.

@@ -1,7 +1,7 @@
 #include "data/amounttext.h"
 #include "data/database.h"
-#include "platform/datetext.h"
 #include "data/shippedfiles.h"
+#include "platform/datetext.h"
 #include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTextDocument>
 #include <QThread>
@@ -408,6 +410,41 @@ TEST_F(ReportComponentTest, SaveAsPdfWritesTheChosenFile)
     ASSERT_TRUE(waitIdle(preview));
     EXPECT_EQ(env.messages.last().icon, MsgIcon::Warning);
     EXPECT_TRUE(env.messages.last().text.contains(QDir::toNativeSeparators(blocked)));
+}
+
+// The saved PDF holds every page of the preview with its text, as poppler reads it back.
+TEST_F(ReportComponentTest, SavedPdfHoldsEveryPageWithItsText)
+{
+    env.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70) "
+                            "INSERT INTO \"Booking\" (\"Date\", \"Name\") "
+                            "SELECT date('2025-01-01', '+' || i || ' days'), 'Pdf Client ' || i FROM n"));
+    ASSERT_TRUE(print(QStringLiteral("schedule.rpt")));
+    ReportPreview* preview = report.previews().constFirst();
+    ASSERT_TRUE(waitIdle(preview));
+    const int pages = preview->pageCount();
+    ASSERT_GE(pages, 3);
+    const QString pdf = env.folder() + QStringLiteral("/schedule.pdf");
+    ASSERT_TRUE(preview->saveAsPdf(pdf));
+
+    auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << program.toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString info = run(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    ASSERT_TRUE(count.hasMatch()) << info.toStdString();
+    EXPECT_EQ(count.captured(1).toInt(), pages);
+    const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pageTexts.size(), pages);
+    for (int page = 0; page < pages; ++page)
+        EXPECT_TRUE(pageTexts.at(page).contains(QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages))) << page + 1;
+    for (const char* client : {"Pdf Client 1\n", "Pdf Client 35\n", "Pdf Client 70\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(client))) << client;
+    EXPECT_TRUE(pageTexts.constLast().contains(QStringLiteral("Pdf Client 70")));
 }
 
 TEST_F(ReportComponentTest, SelectedRowReachesOneRunOnly)

@@ -139,21 +139,80 @@ TEST_F(DatabaseFileTest, RestoreReplacesTheDatabaseWithTheBackup)
 
     QList<int> progress;
     FileJob job;
+    job.pagesPerStep = 4;
     job.progress = [&progress](int percent) { progress << percent; };
 
     const FileResult result = restoreDatabaseFile(live(), backups(), job);
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
-    // The copy is measured, the check is not.
-    ASSERT_GE(progress.size(), 3);
+    // The copy and the check are both measured: the bar only moves forward and is never busy without a measure.
+    ASSERT_GE(progress.size(), 4);
     EXPECT_EQ(progress.first(), 0);
-    EXPECT_TRUE(progress.contains(FileJob::kWorking));
+    EXPECT_FALSE(progress.contains(FileJob::kWorking));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.last(), 100);
     EXPECT_EQ(rowsOf(live()), backupRows);
     EXPECT_FALSE(Database::check(live()).has_value());
     EXPECT_EQ(hashOf(backupFile()), backupHash); // the backup is only read
     EXPECT_EQ(filesIn(programFolder()), QStringList{QStringLiteral("trelby.mdb")});
     EXPECT_EQ(QFile::permissions(live()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// A backup is checked page by page whether it is a plain file (checked while it is copied) or in WAL mode (copied
+// through SQLite and its copy checked): a damaged page is refused either way, a sound one restored as a plain
+// file, and the progress only moves forward.
+TEST_F(DatabaseFileTest, RestoreChecksEveryPageOfPlainAndWalBackupsWithProgressThatOnlyMovesForward)
+{
+    const struct
+    {
+        const char* name;
+        bool wal;
+        bool damaged;
+    } cases[] = {
+        {"plain", false, false},
+        {"plain, a damaged page", false, true},
+        {"WAL", true, false},
+        {"WAL, a damaged page", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(backupFile());
+        QString error;
+        ASSERT_TRUE(makeDatabase(backupFile(), 400, QStringLiteral("backup"), &error)) << error.toStdString();
+        if (c.wal)
+            ASSERT_TRUE(execOn(backupFile(), QStringLiteral("PRAGMA journal_mode = WAL")));
+        if (c.damaged) {
+            const QList<int> leaves = pagesOf(backupFile(), QStringLiteral("Booking"), "leaf");
+            ASSERT_GT(leaves.size(), 4);
+            ASSERT_TRUE(spoilPage(backupFile(), leaves.at(leaves.size() / 2)));
+        }
+        const QStringList backupRows = c.damaged ? QStringList() : rowsOf(backupFile());
+        const QByteArray before = hashOf(live());
+
+        QList<int> progress;
+        FileJob job;
+        job.pagesPerStep = 8;
+        job.progress = [&progress](int percent) { progress << percent; };
+        const FileResult result = restoreDatabaseFile(live(), backups(), job);
+
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+        EXPECT_FALSE(progress.contains(FileJob::kWorking));
+        EXPECT_EQ(filesIn(programFolder()), QStringList{QStringLiteral("trelby.mdb")});
+        if (c.damaged) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(QStringLiteral("damaged"))) << result.error.toStdString();
+            EXPECT_EQ(hashOf(live()), before);
+        } else {
+            ASSERT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_GE(progress.size(), 4);
+            EXPECT_EQ(progress.last(), 100);
+            EXPECT_EQ(rowsOf(live()), backupRows);
+            EXPECT_FALSE(Database::check(live(), Database::Depth::WholeFile).has_value());
+            QFile restored(live());
+            ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(restored.read(20).mid(18, 2).contains('\x02')); // a plain file, as the program keeps it
+        }
+    }
 }
 
 // Files that are no sound Quorvik database are refused, and the live file stays byte for byte as it was.

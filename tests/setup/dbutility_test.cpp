@@ -4,10 +4,10 @@
 #include "app/startup.h"
 #include "app/windowfactories.h"
 #include "data/shippedfiles.h"
-#include "platform/programfolder.h"
 #include "dbfiles.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
+#include "platform/programfolder.h"
 #include "setup/databasefile.h"
 #include "setup/dbutility.h"
 #include "testenv.h"
@@ -264,6 +264,40 @@ TEST_F(DbUtilityTest, RestoreTakesTheTrelbyMdbOfTheChosenFilesFolder)
     EXPECT_EQ(rowsOf(env.databasePath()), savedRows);
     EXPECT_EQ(filesIn(env.folder()), QStringList{QStringLiteral("trelby.mdb")});
     EXPECT_FALSE(Database::check(env.databasePath()).has_value());
+}
+
+// The bar of a backup and of a restore only moves forward and always has a measure: it is never the busy bar
+// that has none.
+TEST_F(DbUtilityTest, BackupAndRestoreProgressOnlyMovesForward)
+{
+    const QString usb = folder(QStringLiteral("usb"));
+    env.database.close();
+    ASSERT_TRUE(QFile::remove(env.databasePath()));
+    ASSERT_TRUE(makeDatabase(env.databasePath(), 600, QStringLiteral("live")));
+    open();
+    auto* bar = child<QProgressBar>("ProgressBar1");
+    QList<int> values;
+    bool unmeasured = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, m_window, [&](int value) {
+        if (!m_window->isBusy())
+            return; // the bar put back when the command ends
+        values << value;
+        unmeasured = unmeasured || bar->maximum() == 0;
+    });
+    for (const char* command : {"cmdBackup", "cmdRestore"}) {
+        SCOPED_TRACE(command);
+        values.clear();
+        env.files.expect(usb + QStringLiteral("/trelby.mdb"));
+        env.messages.clear();
+        env.messages.expectOk();
+        runCommand(command);
+        ASSERT_GT(env.messages.count(), 0);
+        EXPECT_EQ(env.messages.last().icon, MsgIcon::Information) << env.messages.last().text.toStdString();
+        ASSERT_FALSE(values.isEmpty());
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        EXPECT_EQ(values.last(), 100);
+        EXPECT_FALSE(unmeasured);
+    }
 }
 
 TEST_F(DbUtilityTest, RestoreRefusesACancelAMissingBackupAndEveryUnsoundFile)
