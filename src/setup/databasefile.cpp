@@ -989,14 +989,16 @@ FileResult restoreDatabaseFile(const QString& databasePath, const QString& folde
             if (sound && !syncFile(temp, &why))
                 return fail(why);
         }
-        // What start-up will open: every page sound, and the program's own schema.
-        if (!sound)
-            return fail(QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(backup), problem));
+        // What start-up will open: the program's own schema, and every page sound. The schema first: a field
+        // of another type also shows as values the whole-file check calls wrong, and the schema's check says
+        // what is foreign.
         if (auto refused = Database::check(temp, Database::Depth::Schema)) {
             refused->replace(QDir::toNativeSeparators(QFileInfo(temp).absoluteFilePath()),
                              QDir::toNativeSeparators(backup));
             return fail(*refused);
         }
+        if (!sound)
+            return fail(QStringLiteral("The database file %1 is damaged:\n%2").arg(shown(backup), problem));
         progress(95);
         keepPermissions(database, temp);
 

@@ -325,11 +325,11 @@ TEST_F(FilesTest, ABackupRewrittenDuringRestoreIsTakenAsOneStateOrRefused)
         const int fd = ::open(QFile::encodeName(backupFile()).constData(), O_WRONLY);
         for (int round = 0; !stop; ++round) {
             const QByteArray& state = round % 2 ? stateB : stateA;
-            for (qsizetype at = 0; at < state.size(); at += 16384) {
-                const ssize_t n = ::pwrite(fd, state.constData() + at, qMin<qsizetype>(16384, state.size() - at), at);
-                (void)n;
-                ::usleep(1000); // a rewrite takes some 50 ms
-            }
+            // One write per state: a writer that stops in the middle of a file for longer than the restore's
+            // settling time cannot be told from one that has finished, and a loaded machine can stop a thread
+            // that long between two small writes.
+            const ssize_t n = ::pwrite(fd, state.constData(), state.size(), 0);
+            (void)n;
             ::usleep(std::uniform_int_distribution<int>(0, 100000)(random));
         }
         ::close(fd);
