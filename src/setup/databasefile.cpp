@@ -771,7 +771,8 @@ double expectedSeconds(qint64 bytes, double megabytesPerSecond)
 }
 
 // The rows SQLite itself reads from each table of the damaged file, up to the first damage, leaving out rows
-// with every field empty (what it reads from a page of zeros): the rebuilt file must hold at least as many.
+// with every field empty (what it reads from zeros, as past the end of a cut file): the rebuilt file must hold
+// at least as many.
 qint64 rowsSqliteReads(const QString& database)
 {
     SqlConnection old;
@@ -783,12 +784,12 @@ qint64 rowsSqliteReads(const QString& database)
         return 0;
     qint64 rows = 0;
     for (const QString& table : Database::tableNames()) {
-        QStringList fields;
+        // length() stops at a NUL: a text of zeros is empty too.
+        QStringList lengths;
         for (const QString& field : Database::fieldNames(table))
-            fields << Database::quoted(field);
-        fields << QStringLiteral("NULL");
-        SqlStatement q(old.handle(), QStringLiteral("SELECT rowid, coalesce(%1) IS NOT NULL FROM %2 NOT INDEXED")
-                                         .arg(fields.join(QStringLiteral(", ")), Database::quoted(table))
+            lengths << QStringLiteral("coalesce(length(%1), 0)").arg(Database::quoted(field));
+        SqlStatement q(old.handle(), QStringLiteral("SELECT rowid, %1 > 0 FROM %2 NOT INDEXED")
+                                         .arg(lengths.join(QStringLiteral(" + ")), Database::quoted(table))
                                          .toUtf8()
                                          .constData());
         while (q && q.next())

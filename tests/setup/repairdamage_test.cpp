@@ -57,15 +57,19 @@ qint64 rowsSqliteReads(const QString& path)
     qint64 rows = 0;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        // Reads a file shorter than its pages too.
+        sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
         for (const QString& table : Database::tableNames()) {
             sqlite3_stmt* stmt = nullptr;
-            // A row with every field empty is what SQLite reads from zeros: no row of the program.
+            // A row with every field empty (or zeros) is what SQLite reads from zeros: no row of the program.
             const QByteArray sql = QStringLiteral("SELECT rowid, * FROM %1").arg(Database::quoted(table)).toUtf8();
             if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK)
                 while (sqlite3_step(stmt) == SQLITE_ROW) {
                     bool empty = true;
-                    for (int i = 1; i < sqlite3_column_count(stmt); ++i)
-                        empty = empty && sqlite3_column_type(stmt, i) == SQLITE_NULL;
+                    for (int i = 1; i < sqlite3_column_count(stmt); ++i) {
+                        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                        empty = empty && (!text || !*text);
+                    }
                     rows += sqlite3_column_int64(stmt, 0) > 0 && !empty;
                 }
             sqlite3_finalize(stmt);
