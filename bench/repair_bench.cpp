@@ -23,7 +23,7 @@ using namespace quorvik;
 
 namespace {
 
-constexpr int kBookings = 520000; // about 200 MB
+constexpr int kBookings = 260000; // about 200 MB with every field filled
 
 struct Files
 {

@@ -1046,6 +1046,9 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
                                            "Restore a backup copy.")
                                 .arg(shown(database), table));
         }
+        // What SQLite reads from the damaged file, counted on a thread of its own while the rows are copied (a
+        // return before the count ends waits for it).
+        auto readableRows = std::async(std::launch::async, [&database] { return rowsSqliteReads(database); });
         {
             SqlConnection fresh;
             if (!openFile(fresh, temp, SQLITE_OPEN_READWRITE, &why))
@@ -1078,7 +1081,7 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
         }
         // Never worse than the damaged file: the new one holds at least the rows SQLite reads from it.
         progress.phase(70, 78, expectedSeconds(length, 600));
-        const qint64 readable = progress.beating([&] { return rowsSqliteReads(database); });
+        const qint64 readable = progress.beating([&] { return readableRows.get(); });
         qint64 kept = 0;
         for (const FileResult::TableRows& count : counts)
             kept += count.kept + count.partly;
