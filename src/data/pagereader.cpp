@@ -102,10 +102,10 @@ bool cleanUtf8(const unsigned char* s, int n)
 
 qint64 bigEndianInteger(const unsigned char* p, int bytes)
 {
-    qint64 v = (p[0] & 0x80) ? -1 : 0;
+    quint64 v = (p[0] & 0x80) ? ~quint64(0) : 0;
     for (int i = 0; i < bytes; ++i)
         v = (v << 8) | p[i];
-    return v;
+    return static_cast<qint64>(v);
 }
 
 } // namespace
@@ -234,6 +234,7 @@ bool PageReader::readSchema(int pageSize, int reserved, QList<SchemaEntry>* out,
     m_usable = pageSize - reserved;
     m_pages = (m_size + pageSize - 1) / pageSize;
     m_used.assign(static_cast<size_t>(m_pages) + 1, 0);
+    m_chainMark.assign(static_cast<size_t>(m_pages) + 1, 0);
     TableRead read;
     bool stop = false;
     const RowSink sink = [&](int, qint64, const std::vector<PageField>& f, bool, Found) {
@@ -268,7 +269,7 @@ bool PageReader::readCell(const unsigned char* p, int at, int limit, int columns
 {
     // The program's rows hold text or empty fields only (columns of them, or any number for -1); the schema's
     // rows hold numbers too.
-    const bool textOnly = !m_schemaRows || strict;
+    const bool textOnly = !(m_schemaRows || m_anyValues) || strict;
     qint64 payload = 0;
     int pos = at;
     int n = varint(p, pos, limit, &payload);
@@ -301,20 +302,28 @@ bool PageReader::readCell(const unsigned char* p, int at, int limit, int columns
     if (overflow && !cut) {
         // The payload put together from the overflow chain; a chain that breaks leaves the rest unread. A page
         // whose link is wrong is taken as damaged, its bytes with it.
-        m_payload.resize(static_cast<qsizetype>(payload));
+        // The buffer grows with the pages read, never to a size only claimed; a page met twice in one chain
+        // ends it (a loop).
+        m_payload.resize(static_cast<qsizetype>(local));
         std::memcpy(m_payload.data(), data, static_cast<size_t>(local));
         qint64 next = be32(p + pos + local);
         const qint64 room = u - 4;
+        if (++m_chain == 0) {
+            std::fill(m_chainMark.begin(), m_chainMark.end(), 0);
+            m_chain = 1;
+        }
         while (have < payload) {
-            if (next < 2 || next > m_pages || validBytes(next) < m_usable || m_used[next] == 2)
+            if (next < 2 || next > m_pages || validBytes(next) < m_usable || m_used[next] == 2 ||
+                m_chainMark[next] == m_chain)
                 break;
+            m_chainMark[next] = m_chain;
             const unsigned char* o = page(next);
             const qint64 take = std::min(room, payload - have);
             const qint64 after = be32(o);
             const bool last = have + take >= payload;
             if (last ? after != 0 : (after < 2 || after > m_pages))
                 break;
-            std::memcpy(m_payload.data() + have, o + 4, static_cast<size_t>(take));
+            m_payload.append(reinterpret_cast<const char*>(o + 4), static_cast<qsizetype>(take));
             if (m_used[next] == 0)
                 m_used[next] = 1;
             have += take;

@@ -80,6 +80,9 @@ public:
     bool readTables(const QList<TableShape>& tables, const RowSink& sink, QList<TableRead>* reads,
                     const std::function<void(qint64 pagesDone)>& progress = {});
 
+    // Takes fields of any kind (numbers, blobs) on the trees, for a check of the pages alone.
+    void setAnyValues(bool any) { m_anyValues = any; }
+
     // The rowids an index's tree holds (its last field), as far as it reads; sorted.
     std::vector<qint64> indexRowids(qint64 root);
 
@@ -107,9 +110,12 @@ private:
     bool m_headerDamaged = false;
     bool m_freelistDamaged = false;
     bool m_schemaRows = false;
+    bool m_anyValues = false;
     QList<SchemaEntry> m_schema;
     std::vector<std::uint8_t> m_used; // 1: on a tree or an overflow chain; 2: free
     QByteArray m_payload;             // a payload put together from its overflow pages
+    std::vector<quint32> m_chainMark; // the overflow chain that last read each page
+    quint32 m_chain = 0;
     std::vector<PageField> m_fields;
     qint64 m_pagesDone = 0;
     std::function<void(qint64)> m_progress;

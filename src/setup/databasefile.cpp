@@ -998,6 +998,33 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     const bool foreignOnly = refused && refused->contains(QLatin1String("is not a Quorvik database"));
     if (!headerDamaged && !refused) {
         triedCompaction = true;
+        // The pages are read on a thread of their own meanwhile: SQLite follows an overflow chain that loops or
+        // leads into another row's pages without a word, and its copy would then pass its check.
+        auto pagesSound = std::async(std::launch::async, [&database] {
+            PageReader check;
+            QString ignored;
+            if (!check.open(database, &ignored))
+                return false;
+            check.setAnyValues(true);
+            QList<PageReader::TableShape> shapes;
+            for (const QString& table : Database::tableNames())
+                shapes.append({table, static_cast<int>(Database::fieldNames(table).size())});
+            QList<PageReader::TableRead> reads;
+            bool partial = false;
+            check.readTables(
+                shapes,
+                [&partial](int, qint64, const std::vector<PageField>&, bool part, PageReader::Found) {
+                    partial = partial || part;
+                    return !partial;
+                },
+                &reads);
+            if (partial)
+                return false;
+            for (const PageReader::TableRead& read : reads)
+                if (read.damaged || read.unreadable > 0)
+                    return false;
+            return true;
+        });
         progress.phase(1, 55, expectedSeconds(length, 250),
                        [&temp, length] { return double(QFileInfo(temp).size()) / double(qMax<qint64>(1, length)); });
         compacted = progress.beating([&] {
@@ -1015,6 +1042,7 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
             }
             return rc == SQLITE_DONE;
         });
+        compacted = pagesSound.get() && compacted;
         if (compacted) {
             progress.phase(55, 95, expectedSeconds(length, 300));
             compacted = progress.beating([&] { return checkAndSync(temp, temp, "PRAGMA integrity_check", &why); });

@@ -130,6 +130,18 @@ inline QList<DamageKind> damageKinds()
              const QList<int> pages = bookingOverflowPages(path);
              return pages.size() > 20 && spoilPage(path, pages.at(pages.size() / 2));
          }},
+        {"an overflow chain that points back to itself",
+         [](const QString& path) {
+             // The link of the first overflow page of a chain leads to that page again.
+             const QList<int> pages = bookingOverflowPages(path);
+             if (pages.size() < 20)
+                 return false;
+             const int page = pages.at(0);
+             QByteArray link(4, '\0');
+             for (int b = 0; b < 4; ++b)
+                 link[b] = char(page >> (24 - 8 * b));
+             return overwrite(path, pageStart(page), link);
+         }},
         {"the free-page list's first trunk",
          [](const QString& path) {
              const quint32 trunk = bigEndian32(readAt(path, 32, 4));

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"page size byte 1024", {}, 0}, Case{"first 100 bytes zeroed", {}, 0},
         // Every leaf below the damaged page is still in the file.
         Case{"an interior page of Booking", {}, 0}, Case{"an overflow page of a long Notes", {}, 1},
-        Case{"the free-page list's first trunk", {}, 0}),
+        Case{"an overflow chain that points back to itself", {}, 1}, Case{"the free-page list's first trunk", {}, 0}),
     [](const ::testing::TestParamInfo<Case>& info) {
         QString name = QString::fromLatin1(info.param.damage);
         for (QChar& ch : name)
