@@ -1084,7 +1084,6 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
             // The new file is synced and checked as a whole before it is used: no journal needed.
             fresh.exec("PRAGMA journal_mode = OFF");
             fresh.exec("PRAGMA synchronous = OFF");
-            fresh.exec("PRAGMA cache_size = -65536");
             sqlite3* db = fresh.handle();
             for (const Database::SchemaObject& object : schema)
                 if (object.type == QLatin1String("table") &&
