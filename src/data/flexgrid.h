@@ -11,7 +11,8 @@ class DataSource;
 // A read-only grid bound to a data source: a fixed column 0 (the vertical header), a fixed header row 0
 // carrying the field names (the horizontal header), one line per row and one column per field in field
 // order. Rows and columns are addressed as on the grid itself: row 0 is the header, column 0 the fixed one.
-// Widths are in twips (15 to a pixel). Sorting reorders only this grid's own lines.
+// Widths are in twips (15 to a pixel at the usual 9 point font, more as the font grows). Sorting reorders only this
+// grid's own lines.
 class FlexGrid final : public QTableView
 {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
     // dateCol, makes it the current column and sorts numerically. Returns 0 on success, else the first
     // row whose text does not read as a date; the lines then keep their order (the appended column stays).
     int sortByDate(int dateCol);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void sortBy(bool numeric);

@@ -2,10 +2,10 @@
 #include "app/windowfactories.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
+#include "loadedmain.h"
 #include "platform/helpdialog.h"
 #include "setup/referencelist.h"
 #include "setup/setupwindow.h"
-#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QAbstractButton>
@@ -85,7 +85,7 @@ TEST(SetupWindow, OpensOnServiceInfoInBrowseState)
               QStringLiteral("Begin by clicking the \"Edit\" button above to add your Guide Service information."));
     const std::pair<const char*, const char*> captions[] = {
         {"cmdInfo", "&Service Info"}, {"cmdRates", "&Trip Rates"}, {"cmdFishing", "&Fishing"}, {"cmdHelp", "&Help"},
-        {"cmdClose", "&Close"},       {"cmdEditg", "Edit"},        {"cmdCancelg", "Cancel"},   {"cmdSaveg", "Save"}};
+        {"cmdClose", "&Close"},       {"cmdEditg", "&Edit"},       {"cmdCancelg", "&Cancel"},  {"cmdSaveg", "&Save"}};
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(s.button(QLatin1String(name))->text(), QLatin1String(caption)) << name;
     for (const char* name : kWindowCommands)
@@ -481,15 +481,24 @@ TEST_P(ReferenceLists, LayoutAndFirstRow)
     EXPECT_EQ(texts.contains(QStringLiteral("$")), c.dollar);
     EXPECT_EQ(box->parentWidget(), frame);
     EXPECT_EQ(box->text(), QStringLiteral("e1"));
-    for (const auto& [command, caption] : {std::pair{"cmdAdd", "Add"},
-                                           {"cmdEdit", "Edit"},
-                                           {"cmdCancel", "Cancel"},
-                                           {"cmdSave", "Save"},
-                                           {"cmdBack", ""},
-                                           {"cmdNext", ""},
-                                           {"cmdDelete", ""}}) {
+    // Captions with their access keys; the picture buttons name theirs in their tool tips.
+    for (const auto& [command, caption, key] : {std::tuple{"cmdAdd", "&Add", "Alt+A"},
+                                                {"cmdEdit", "&Edit", "Alt+E"},
+                                                {"cmdCancel", "&Cancel", "Alt+C"},
+                                                {"cmdSave", "&Save", "Alt+S"},
+                                                {"cmdBack", "", "Alt+B"},
+                                                {"cmdNext", "", "Alt+N"},
+                                                {"cmdDelete", "", "Alt+D"}}) {
         EXPECT_EQ(button(command)->text(), QLatin1String(caption)) << command;
         EXPECT_EQ(button(command)->parentWidget(), frame) << command;
+        if (QString::fromLatin1(caption).isEmpty()) {
+            EXPECT_EQ(button(command)->shortcut(), QKeySequence(QString::fromLatin1(key))) << command;
+            EXPECT_TRUE(button(command)->toolTip().endsWith(QStringLiteral(" (%1)").arg(QLatin1String(key))))
+                << command;
+        } else {
+            EXPECT_EQ(QKeySequence::mnemonic(button(command)->text()), QKeySequence(QString::fromLatin1(key)))
+                << command;
+        }
     }
     expectEditing(false);
 }

@@ -1,14 +1,14 @@
 #include "main/reminders/reminderlist.h"
 
-#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datasource.h"
-#include "platform/datetext.h"
 #include "data/flexgrid.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
+#include "platform/datetext.h"
 #include "platform/messages.h"
 
 #include <QEvent>
@@ -96,7 +96,7 @@ void ReminderList::buildLayout()
     bold.setBold(true);
     m_count->setFont(bold);
 
-    m_sort = button(band, "cmdSort", QStringLiteral("Sort"), QStringLiteral("Sort By Date"));
+    m_sort = button(band, "cmdSort", QStringLiteral("&Sort"), QStringLiteral("Sort By Date"));
     m_sort->setPalette(palette());
     connect(m_sort, &QPushButton::clicked, this, &ReminderList::sortByDate);
 

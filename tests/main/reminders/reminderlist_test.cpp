@@ -98,7 +98,7 @@ TEST(ReminderList, OpensWithItsLayoutWidthsAndCount)
     EXPECT_EQ(grid->textMatrix(0, 1), QStringLiteral("Date"));
     EXPECT_EQ(grid->textMatrix(0, 2), QStringLiteral("Reminder"));
     EXPECT_EQ(column(grid, 2), (QStringList{"a", "b"}));
-    const std::tuple<const char*, const char*, const char*> buttons[] = {{"cmdSort", "Sort", "Sort By Date"},
+    const std::tuple<const char*, const char*, const char*> buttons[] = {{"cmdSort", "&Sort", "Sort By Date"},
                                                                          {"cmdNew", "&New", "Add or Edit a Reminder"},
                                                                          {"cmdPrint", "&Print", "Print the Reminders"},
                                                                          {"cmdClose", "&Close", "Close Reminders"}};

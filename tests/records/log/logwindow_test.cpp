@@ -4,8 +4,8 @@
 #include "data/datalist.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "platform/datetext.h"
 #include "data/recordwindow.h"
+#include "platform/datetext.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/reportcomponent.h"
@@ -113,18 +113,21 @@ TEST(LogWindow, OpensOnTheFirstPageInBrowse)
     ASSERT_EQ(bar->size(), 16);
     for (int separator : {6, 11, 13})
         EXPECT_TRUE(bar->button(separator)->isSeparator()) << separator;
-    const std::tuple<int, const char*, const char*, const char*> buttons[] = {
-        {1, "New", "New", "Add a new page"},          {2, "Edit", "Edit", "Add to or edit this page"},
-        {3, "Cancel", "Undo", "Cancel the changes"},  {4, "Save", "Save", "Save changes"},
-        {5, "Delete", "Delete", "Delete this page"},  {7, "First", "First", "Show the first page"},
-        {8, "Back", "Back", "Move back one page"},    {9, "Next", "Next", "Show the next page"},
-        {10, "Last", "Last", "Show the last page"},   {12, "Find", "Find", "Find a page"},
-        {14, "Print", "Print", "Show Print Preview"}, {15, "Help", "Help", "Show Help for this"},
-        {16, "Exit", "Exit", "Close the Diary"}};
-    for (const auto& [position, key, text, tip] : buttons) {
+    // Each button has an access key of its own, named in its tool tip.
+    const std::tuple<int, const char*, const char*, const char*, const char*> buttons[] = {
+        {1, "New", "New", "Add a new page", "Alt+N"},          {2, "Edit", "Edit", "Add to or edit this page", "Alt+E"},
+        {3, "Cancel", "Undo", "Cancel the changes", "Alt+U"},  {4, "Save", "Save", "Save changes", "Alt+S"},
+        {5, "Delete", "Delete", "Delete this page", "Alt+D"},  {7, "First", "First", "Show the first page", "Alt+F"},
+        {8, "Back", "Back", "Move back one page", "Alt+B"},    {9, "Next", "Next", "Show the next page", "Alt+T"},
+        {10, "Last", "Last", "Show the last page", "Alt+L"},   {12, "Find", "Find", "Find a page", "Alt+I"},
+        {14, "Print", "Print", "Show Print Preview", "Alt+P"}, {15, "Help", "Help", "Show Help for this", "Alt+H"},
+        {16, "Exit", "Exit", "Close the Diary", "Alt+X"}};
+    for (const auto& [position, key, text, tip, shortcut] : buttons) {
         EXPECT_EQ(bar->button(position)->data().toString(), QString::fromLatin1(key));
         EXPECT_EQ(bar->button(position)->text(), QString::fromLatin1(text));
-        EXPECT_EQ(bar->button(position)->toolTip(), QString::fromLatin1(tip));
+        EXPECT_EQ(bar->button(position)->shortcut(), QKeySequence(QString::fromLatin1(shortcut)));
+        EXPECT_EQ(bar->button(position)->toolTip(),
+                  QStringLiteral("%1 (%2)").arg(QLatin1String(tip), QLatin1String(shortcut)));
     }
 
     // Locked boxes take no typing.
