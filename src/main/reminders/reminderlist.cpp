@@ -10,6 +10,7 @@
 #include "main/reminders/remindereditor.h"
 #include "platform/datetext.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -45,7 +46,7 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
     buildLayout();
     bindGrid();
 
-    resize(controls::px(6540), controls::px(5970));
+    resizeForFont(this, QSize(controls::px(6540), controls::px(5970)));
 }
 
 ReminderList::~ReminderList() = default;

@@ -57,9 +57,10 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
     makeRecordSet(services);
     connectCommands();
 
-    // Every button of the toolbar in view.
+    // Every button of the toolbar in view. Its width already follows the font, so it is not scaled again
+    // with the design size.
     setMinimumWidth(m_toolbar->sizeHint().width());
-    controls::placeCentred(this, qMax(8160, minimumWidth() * kTwipsPerPixel), 6540);
+    controls::placeCentred(this, 8160, 6540);
 }
 
 LogWindow::~LogWindow() = default;
