@@ -3,9 +3,26 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QIcon>
+#include <QKeySequence>
 #include <QToolButton>
 
 namespace quorvik {
+
+namespace {
+
+// "Ne&xt" -> "Next"; "&&" stands for one "&".
+QString withoutAccessMark(const QString& caption)
+{
+    QString text;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        text += caption.at(i);
+    }
+    return text;
+}
+
+} // namespace
 
 KeyedToolbar::KeyedToolbar(const QString& name, const QList<Entry>& entries, QWidget* parent)
     : KeyedToolbar(name, entries, Options(), parent)
@@ -34,12 +51,20 @@ KeyedToolbar::KeyedToolbar(const QString& name, const QList<Entry>& entries, con
             continue;
         }
         const QString key = QString::fromLatin1(entry.key);
+        const QString caption = QString::fromLatin1(entry.caption);
         QAction* action =
             addAction(QIcon(QStringLiteral(":/icons/%1-%2.png").arg(QLatin1String(entry.icon)).arg(options.iconSize)),
-                      QString::fromLatin1(entry.caption));
+                      withoutAccessMark(caption));
         action->setObjectName(name + QLatin1Char('_') + key);
         action->setData(key);
-        action->setToolTip(QString::fromLatin1(entry.toolTip));
+        QString toolTip = QString::fromLatin1(entry.toolTip);
+        // The button shows its caption without the mark, so its key is named in the tool tip.
+        const QKeySequence accessKey = QKeySequence::mnemonic(caption);
+        if (!accessKey.isEmpty()) {
+            action->setShortcut(accessKey);
+            toolTip += QStringLiteral(" (%1)").arg(accessKey.toString(QKeySequence::NativeText));
+        }
+        action->setToolTip(toolTip);
         action->setEnabled(entry.enabled);
         if (entry.checkable) {
             if (!group) {

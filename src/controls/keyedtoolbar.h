@@ -17,6 +17,8 @@ public:
     struct Entry
     {
         const char* key = nullptr; // nullptr: a separator, or a placeholder when width > 0
+        // An "&" before a letter of the caption makes Alt with that letter press the button; the caption
+        // shows without it and the tool tip names the key.
         const char* caption = nullptr;
         const char* toolTip = nullptr;
         const char* icon = nullptr; // a picture of the program, named without its size

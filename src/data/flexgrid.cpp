@@ -2,11 +2,16 @@
 
 #include "data/datasource.h"
 #include "platform/datetext.h"
+#include "platform/textfit.h"
 #include "platform/twips.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvik {
 
@@ -21,6 +26,20 @@ FlexGrid::FlexGrid(QWidget* parent) : QTableView(parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setMinimumSectionSize(fontMetrics().height() / 2);
     verticalHeader()->setFixedWidth(20);
+    // Tab leaves the grid as it leaves any other control; the arrow keys move from cell to cell.
+    setTabKeyNavigation(false);
+}
+
+void FlexGrid::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab leaves it too, as it leaves the boxes that take Tab themselves.
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 FlexGrid::~FlexGrid()
@@ -37,6 +56,10 @@ void FlexGrid::setDataSource(DataSource* source)
     delete old;
     m_dateSorts.clear();
     setBusy(false);
+    // Each column at least as wide as its heading; the window sets the widths it has its own for.
+    QHeaderView* header = horizontalHeader();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }
 
 int FlexGrid::rows()
@@ -74,7 +97,8 @@ int FlexGrid::addColumn()
 
 void FlexGrid::setColWidth(int col, int twips)
 {
-    const int pixels = std::max(0, twips / kTwipsPerPixel);
+    // Twips follow the font, as the window sizes do, so that a larger font still finds its room.
+    const int pixels = std::max(0, int(twips * fontScale(this)) / kTwipsPerPixel);
     if (col == 0) {
         verticalHeader()->setFixedWidth(pixels);
         verticalHeader()->setVisible(pixels > 0);
@@ -91,7 +115,7 @@ int FlexGrid::colWidth(int col) const
         return verticalHeader()->isHidden() ? 0 : verticalHeader()->width() * kTwipsPerPixel;
     if (isColumnHidden(col - 1))
         return 0;
-    return columnWidth(col - 1) * kTwipsPerPixel;
+    return int(std::lround(columnWidth(col - 1) * kTwipsPerPixel / fontScale(this)));
 }
 
 void FlexGrid::setCol(int col)

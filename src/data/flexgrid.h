@@ -13,7 +13,8 @@ class DataSource;
 // A read-only grid bound to a data source: a fixed column 0 (the vertical header), a fixed header row 0
 // carrying the field names (the horizontal header), one line per row and one column per field in field
 // order. Rows and columns are addressed as on the grid itself: row 0 is the header, column 0 the fixed one.
-// Widths are in twips (15 to a pixel). Sorting reorders only this grid's own lines.
+// Widths are in twips (15 to a pixel at the usual 9 point font, more as the font grows). Sorting reorders only this
+// grid's own lines.
 class FlexGrid final : public QTableView
 {
     Q_OBJECT
@@ -57,6 +58,9 @@ Q_SIGNALS:
     // result: 0, or for a date sort the first row whose text does not read as a date. superseded: a later
     // sort was started meanwhile and its order is the one shown.
     void sortDone(bool dateSort, int result, bool superseded);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void sortBy(bool numeric);

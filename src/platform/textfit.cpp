@@ -81,9 +81,14 @@ void fitComboToEntries(QComboBox* combo, const QStringList& extra)
     QObject::connect(model, &QAbstractItemModel::dataChanged, combo, measure);
 }
 
+double fontScale(const QWidget* widget)
+{
+    return qMax(1.0, widget->fontMetrics().height() / 14.0); // 14 pixel lines of a 9 point font
+}
+
 void resizeForFont(QWidget* window, QSize designSize)
 {
-    const double scale = qMax(1.0, window->fontMetrics().height() / 14.0); // 14 pixel lines of a 9 point font
+    const double scale = fontScale(window);
     window->resize(int(designSize.width() * scale), int(designSize.height() * scale));
     fitWindowToContents(window);
 }

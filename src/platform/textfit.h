@@ -31,6 +31,10 @@ int comboWidth(const QComboBox* combo, const QStringList& texts);
 // added later too.
 void fitComboToEntries(QComboBox* combo, const QStringList& extra = {});
 
+// How much larger than the usual 9 point font the widget's font is (its screen's dots per inch included); 1 at
+// that font or a smaller one.
+double fontScale(const QWidget* widget);
+
 // Sizes a window to its design size in pixels, for the usual 9 point font; a larger font makes it larger in
 // proportion, and it grows further where its contents need more room.
 void resizeForFont(QWidget* window, QSize designSize);

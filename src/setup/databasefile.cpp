@@ -2,28 +2,35 @@
 
 #include "data/database.h"
 #include "data/failuretext.h"
+#include "data/pagereader.h"
 #include "platform/programfolder.h"
 #include "platform/sqlitestatement.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -1019,187 +1026,256 @@ QString repairFilePath(const QString& database)
 
 namespace {
 
-// Copies the rows of one table of the damaged file into the same table of the new file, rowids kept. The
-// rows go over in chunks inside SQLite (the file is attached to the new file's connection as "old"); a chunk
-// that meets damage is rolled back whole and taken again row by row through a connection of its own
-// (`source`), which passes over what cannot be read: it seeks on by rowid past the damaged part of the
-// table's tree and goes on with the rows after it.
-struct TableCopy
-{
-    qint64 rows = 0;
-    bool damaged = false;
-};
-
-constexpr int kRowsPerChunk = 8192;
-constexpr int kRowsAfterDamage = 256; // rows taken one by one after damage before chunks resume
-
-bool copyTable(sqlite3* source, sqlite3* db, const QString& table, const QStringList& fields, TableCopy* copy,
-               QString* error)
-{
-    QStringList columns;
-    for (const QString& field : fields)
-        columns << Database::quoted(field);
-    const QString list = columns.join(QStringLiteral(", "));
-    const QString name = Database::quoted(table);
-    const QByteArray chunkSql =
-        QStringLiteral("INSERT INTO main.%1 (rowid, %2) SELECT rowid, %2 FROM old.%1 NOT INDEXED WHERE rowid >= ? "
-                       "ORDER BY rowid LIMIT %3")
-            .arg(name, list)
-            .arg(kRowsPerChunk)
-            .toUtf8();
-    const QByteArray lastSql = QStringLiteral("SELECT max(rowid) FROM main.%1").arg(name).toUtf8();
-    const QByteArray select =
-        QStringLiteral("SELECT rowid, %1 FROM main.%2 NOT INDEXED WHERE rowid >= ? ORDER BY rowid")
-            .arg(list, name)
-            .toUtf8();
-    const QByteArray probe =
-        QStringLiteral("SELECT rowid FROM main.%1 NOT INDEXED WHERE rowid >= ? ORDER BY rowid LIMIT 1")
-            .arg(name)
-            .toUtf8();
-    QStringList marks;
-    for (int i = 0; i <= fields.size(); ++i)
-        marks << QStringLiteral("?");
-    const QByteArray insert = QStringLiteral("INSERT INTO main.%1 (rowid, %2) VALUES (%3)")
-                                  .arg(name, list, marks.join(QStringLiteral(", ")))
-                                  .toUtf8();
-    SqlStatement chunk;
-    SqlStatement last;
-    SqlStatement read;
-    SqlStatement seek;
-    SqlStatement write;
-    auto finish = [&](bool ok, sqlite3* failed = nullptr) {
-        if (!ok && error->isEmpty())
-            *error = QString::fromUtf8(sqlite3_errmsg(failed ? failed : db));
-        return ok;
-    };
-    if (read.prepare(source, select.constData()) != SQLITE_OK || seek.prepare(source, probe.constData()) != SQLITE_OK)
-        return finish(false, source);
-    if (chunk.prepare(db, chunkSql.constData()) != SQLITE_OK || last.prepare(db, lastSql.constData()) != SQLITE_OK ||
-        write.prepare(db, insert.constData()) != SQLITE_OK)
-        return finish(false);
-    // Whether a read from `from` on gets past the damage: done (a row or the end), or fails again.
-    auto readable = [&](qint64 from) {
-        seek.reset();
-        seek.bind(1, from);
-        return seek.step() != SqlStatement::Step::Error;
-    };
-    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
-    qint64 next = std::numeric_limits<qint64>::min();
-    for (;;) {
-        // A chunk inside SQLite; rolled back whole when it meets damage.
-        chunk.reset();
-        chunk.bind(1, next);
-        chunk.step();
-        const int rc = chunk.code();
-        if (rc == SQLITE_DONE) {
-            const int added = sqlite3_changes(db);
-            if (added == 0)
-                return finish(true);
-            copy->rows += added;
-            last.reset();
-            if (!last.next())
-                return finish(false);
-            const qint64 top = last.integer(0);
-            last.reset();
-            if (top == kLast)
-                return finish(true);
-            next = top + 1;
-            continue;
-        }
-        if (rc != SQLITE_CORRUPT && rc != SQLITE_NOTADB && rc != SQLITE_ERROR)
-            return finish(false); // the new file cannot be written (no room, no permission) or no memory
-        chunk.reset();
-
-        // Row by row from the chunk's start, past the damage, then on for some rows before chunks resume.
-        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return finish(false);
-        qint64 sinceDamage = -1; // rows since the last damage; -1 before any
-        bool ended = false;
-        while (!ended && (sinceDamage < 0 || sinceDamage < kRowsAfterDamage)) {
-            read.reset();
-            read.bind(1, next);
-            int step = SQLITE_ROW;
-            while (read.next()) {
-                const qint64 rowid = read.integer(0);
-                // The program's rows are numbered from 1: a row numbered otherwise was read from a page of
-                // garbage (a page past a cut end reads as zeros).
-                if (rowid <= 0) {
-                    copy->damaged = true;
-                    sinceDamage = 0;
-                    next = rowid + 1;
-                    continue;
-                }
-                write.reset();
-                for (int i = 0; i <= fields.size(); ++i)
-                    write.bindColumn(i + 1, read, i);
-                if (write.step() != SqlStatement::Step::Done) {
-                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                    return finish(false);
-                }
-                ++copy->rows;
-                if (sinceDamage >= 0)
-                    ++sinceDamage;
-                if (rowid == kLast) {
-                    step = SQLITE_DONE;
-                    break;
-                }
-                next = rowid + 1;
-                if (sinceDamage >= kRowsAfterDamage)
-                    break;
-            }
-            if (step == SQLITE_ROW)
-                step = read.code(); // SQLITE_ROW still when it stopped after a row
-            read.reset();
-            if (step == SQLITE_DONE) {
-                ended = true;
-                break;
-            }
-            if (step == SQLITE_ROW)
-                break; // enough rows after the damage: chunks again
-            if (step == SQLITE_NOMEM || step == SQLITE_IOERR || step == SQLITE_INTERRUPT) {
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-                return finish(false, source);
-            }
-            copy->damaged = true;
-            sinceDamage = 0;
-            // Past the damage: steps that double until a read gets through, then halving back to the first
-            // rowid from which it does.
-            const qint64 failed = next;
-            qint64 passed = failed;
-            bool found = false;
-            for (qint64 stride = 1;; stride *= 2) {
-                if (failed > kLast - stride)
-                    break;
-                if (readable(failed + stride)) {
-                    passed = failed + stride;
-                    found = true;
-                    break;
-                }
-                if (stride > kLast / 2)
-                    break;
-            }
-            if (!found) {
-                ended = true; // nothing readable after the damage
-                break;
-            }
-            qint64 low = failed; // fails
-            while (passed - low > 1) {
-                const qint64 middle = low + (passed - low) / 2;
-                (readable(middle) ? passed : low) = middle;
-            }
-            next = passed;
-        }
-        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return finish(false);
-        if (ended)
-            return finish(true);
-    }
-}
-
 // Takes the lock that marks repair's copy as in use (see removeRepairLeftover); -1 when it cannot be made.
 int makeRepairFile(const QString& temp)
 {
     return ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Repair's progress on one scale: each step has its part of the bar, which only moves forward. A step with a
+// measure moves by it; one without creeps towards the end of its part as its expected time goes by, moved
+// by a beat of its own at least every quarter of a second.
+class RepairProgress final
+{
+public:
+    explicit RepairProgress(const FileJob& job) : m_job(job) { m_clock.start(); }
+    ~RepairProgress() { stopBeat(); }
+
+    // The steps that follow take what is left of the bar: their parts are scaled into it.
+    void rebase()
+    {
+        std::lock_guard guard(m_mutex);
+        m_base = qMax(0, m_last);
+    }
+    void phase(int from, int to, double expectedSeconds = 1, std::function<double()> measure = {})
+    {
+        std::lock_guard guard(m_mutex);
+        m_from = qMax(scaled(from), m_last);
+        m_to = qMax(scaled(to), m_from);
+        m_started = m_clock.elapsed();
+        m_expected = qMax(0.05, expectedSeconds);
+        m_measure = std::move(measure);
+    }
+    void at(double fraction)
+    {
+        std::lock_guard guard(m_mutex);
+        move(fraction);
+    }
+    void set(int percent)
+    {
+        std::lock_guard guard(m_mutex);
+        percent = scaled(percent);
+        if (percent > m_last) {
+            m_last = percent;
+            report(m_job, percent);
+        }
+    }
+    // Runs the beat while `work` runs.
+    template <typename Work> auto beating(Work&& work)
+    {
+        startBeat();
+        auto result = work();
+        stopBeat();
+        return result;
+    }
+
+private:
+    int scaled(int percent) const { return m_base + (100 - m_base) * percent / 100; }
+    void move(double fraction)
+    {
+        const int percent = m_from + static_cast<int>((m_to - m_from) * qBound(0.0, fraction, 1.0));
+        if (percent > m_last) {
+            m_last = percent;
+            report(m_job, percent);
+        }
+    }
+    void beat()
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_measure) {
+            move(m_measure());
+            return;
+        }
+        const double seconds = double(m_clock.elapsed() - m_started) / 1000.0;
+        move(1.0 - std::exp(-seconds / m_expected));
+    }
+    void startBeat()
+    {
+        m_beating = true;
+        m_beat = std::thread([this] {
+            std::unique_lock lock(m_beatMutex);
+            while (m_beating) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(250));
+                if (m_beating)
+                    beat();
+            }
+        });
+    }
+    void stopBeat()
+    {
+        if (!m_beat.joinable())
+            return;
+        {
+            std::lock_guard lock(m_beatMutex);
+            m_beating = false;
+        }
+        m_wake.notify_all();
+        m_beat.join();
+    }
+
+    const FileJob& m_job;
+    QElapsedTimer m_clock;
+    std::mutex m_mutex;
+    int m_last = -1;
+    int m_base = 0;
+    int m_from = 0, m_to = 0;
+    qint64 m_started = 0;
+    double m_expected = 1;
+    std::function<double()> m_measure;
+    std::thread m_beat;
+    std::mutex m_beatMutex;
+    std::condition_variable m_wake;
+    bool m_beating = false;
+};
+
+// Seconds a whole-file step takes on a file of this length, roughly: it sets the pace of a bar without measure.
+double expectedSeconds(qint64 bytes, double megabytesPerSecond)
+{
+    return double(bytes) / (megabytesPerSecond * 1e6) + 0.2;
+}
+
+// The rows SQLite itself reads from each table of the damaged file, up to the first damage, leaving out rows
+// with every field empty (what it reads from zeros, as past the end of a cut file): the rebuilt file must hold
+// at least as many.
+qint64 rowsSqliteReads(const QString& database)
+{
+    SqlConnection old;
+    QString ignored;
+    if (!openFile(old, database, SQLITE_OPEN_READONLY, &ignored))
+        return 0;
+    old.exec("PRAGMA writable_schema = ON");
+    if (old.exec("BEGIN") != SQLITE_OK || old.exec("SELECT COUNT(*) FROM sqlite_master") != SQLITE_OK)
+        return 0;
+    qint64 rows = 0;
+    for (const QString& table : Database::tableNames()) {
+        // length() stops at a NUL: a text of zeros is empty too.
+        QStringList lengths;
+        for (const QString& field : Database::fieldNames(table))
+            lengths << QStringLiteral("coalesce(length(%1), 0)").arg(Database::quoted(field));
+        SqlStatement q(old.handle(), QStringLiteral("SELECT rowid, %1 > 0 FROM %2 NOT INDEXED")
+                                         .arg(lengths.join(QStringLiteral(" + ")), Database::quoted(table))
+                                         .toUtf8()
+                                         .constData());
+        while (q && q.next())
+            rows += q.integer(0) > 0 && q.integer(1) != 0;
+    }
+    old.exec("ROLLBACK");
+    return rows;
+}
+
+// Rebuilds the rows of the damaged file into the new file's tables from the file's pages (see PageReader).
+// False with the reason when the new file cannot be written.
+bool copyRows(PageReader& pages, sqlite3* db, QList<FileResult::TableRows>* counts, bool* damaged,
+              RepairProgress& progress, QString* error)
+{
+    const QStringList& tables = Database::tableNames();
+    QList<PageReader::TableShape> shapes;
+    struct Inserts
+    {
+        std::vector<sqlite3_stmt*> list;
+        ~Inserts()
+        {
+            for (sqlite3_stmt* stmt : list)
+                sqlite3_finalize(stmt);
+        }
+    } inserts;
+    for (const QString& table : tables) {
+        const QStringList fields = Database::fieldNames(table);
+        shapes.append({table, static_cast<int>(fields.size())});
+        QStringList columns, marks{QStringLiteral("?")};
+        for (const QString& field : fields) {
+            columns << Database::quoted(field);
+            marks << QStringLiteral("?");
+        }
+        const QByteArray sql =
+            QStringLiteral("INSERT OR IGNORE INTO main.%1 (rowid, %2) VALUES (%3)")
+                .arg(Database::quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                .toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        inserts.list.push_back(stmt);
+        FileResult::TableRows count;
+        count.table = table;
+        counts->append(count);
+    }
+    // The rowids kept in the tables that have an index, to tell which of the index's rows could not be read.
+    std::vector<std::vector<qint64>> keptRowids(static_cast<size_t>(tables.size()));
+    QList<qint64> indexRoots;
+    for (const QString& table : tables) {
+        qint64 root = 0;
+        for (const auto& entry : pages.schema())
+            if (entry.type == QLatin1String("index") && entry.table == table)
+                root = entry.root;
+        indexRoots << root;
+    }
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    const auto sink = [&](int table, qint64 rowid, const std::vector<PageField>& fields, bool partial,
+                          PageReader::Found) {
+        sqlite3_stmt* stmt = inserts.list[static_cast<size_t>(table)];
+        sqlite3_reset(stmt);
+        sqlite3_bind_int64(stmt, 1, rowid);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].kind == PageField::Kind::Text)
+                sqlite3_bind_text(stmt, int(i) + 2, fields[i].data, fields[i].size, SQLITE_STATIC);
+            else
+                sqlite3_bind_null(stmt, int(i) + 2);
+        }
+        if (sqlite3_step(stmt) != SQLITE_DONE) {
+            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+        sqlite3_reset(stmt);
+        if (sqlite3_changes(db) > 0) {
+            FileResult::TableRows& count = (*counts)[table];
+            ++(partial ? count.partly : count.kept);
+            if (indexRoots.at(table) > 0)
+                keptRowids[static_cast<size_t>(table)].push_back(rowid);
+        }
+        return true;
+    };
+    const qint64 pageCount = qMax<qint64>(1, pages.pageCount());
+    QList<PageReader::TableRead> reads;
+    const bool read =
+        pages.readTables(shapes, sink, &reads, [&](qint64 done) { progress.at(double(done) / double(pageCount)); });
+    if (!read) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    for (int t = 0; t < tables.size(); ++t) {
+        FileResult::TableRows& count = (*counts)[t];
+        const PageReader::TableRead& r = reads.at(t);
+        qint64 missing = 0;
+        if (indexRoots.at(t) > 0) {
+            std::vector<qint64>& kept = keptRowids[static_cast<size_t>(t)];
+            std::sort(kept.begin(), kept.end());
+            for (const qint64 rowid : pages.indexRowids(indexRoots.at(t)))
+                missing += !std::binary_search(kept.begin(), kept.end(), rowid);
+        }
+        count.lost = qMax(r.unreadable, missing);
+        *damaged = *damaged || r.damaged || count.partly > 0 || count.lost > 0;
+    }
+    return true;
 }
 
 } // namespace
@@ -1216,6 +1292,9 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
         result.error = QStringLiteral("The database file %1 does not exist.").arg(shown(database));
         return result;
     }
+    RepairProgress progress(job);
+    progress.set(0);
+    bool magic = false;
     {
         QFile raw(database);
         if (!raw.open(QIODevice::ReadOnly)) {
@@ -1230,22 +1309,35 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
                                .arg(shown(database));
             return result;
         }
-        if (header != QByteArray("SQLite format 3\0", 16)) {
+        magic = header == QByteArray("SQLite format 3\0", 16);
+    }
+
+    // A write cut short leaves a journal: rolled back first, as any open of the file would.
+    if (magic && QFileInfo(database + QStringLiteral("-journal")).size() > 0) {
+        SqlConnection settle;
+        QString ignored;
+        if (openFile(settle, database, SQLITE_OPEN_READWRITE, &ignored))
+            settle.exec("SELECT COUNT(*) FROM sqlite_master");
+    }
+
+    // The pages as they lie in the file: what the header should say, and the schema's trees.
+    PageReader pages;
+    QString pagesWhy;
+    const bool paged = pages.open(database, &pagesWhy);
+    if (!magic) {
+        // A header wiped or overwritten: the file is taken for the program's when its pages still hold its schema.
+        bool ours = false;
+        for (const auto& entry : pages.schema())
+            ours = ours || (entry.type == QLatin1String("table") && Database::tableNames().contains(entry.name));
+        if (!paged || !ours) {
             result.error = QStringLiteral("The database file %1 is not an SQLite database file: there is nothing in "
                                           "it to repair. Restore a backup copy.")
                                .arg(shown(database));
             return result;
         }
     }
-    report(job, 0);
-
-    // A write cut short leaves a journal: rolled back first, as any open of the file would.
-    if (QFileInfo(database + QStringLiteral("-journal")).size() > 0) {
-        SqlConnection settle;
-        QString ignored;
-        if (openFile(settle, database, SQLITE_OPEN_READWRITE, &ignored))
-            settle.exec("SELECT COUNT(*) FROM sqlite_master");
-    }
+    const bool headerDamaged = !magic || (paged && pages.headerDamaged());
+    progress.set(1);
 
     const int held = makeRepairFile(temp);
     if (held < 0) {
@@ -1266,131 +1358,146 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
     };
 
     const QList<Database::SchemaObject>& schema = Database::programSchema();
-    QList<QPair<QString, TableCopy>> kept;
+    QList<FileResult::TableRows> counts;
     bool damaged = false;
     QString why;
+    const qint64 length = info.size();
 
     // A sound file of the program's own schema is compacted by the engine, as fast as it goes; the copy must
     // then pass integrity_check (a damaged index would come along). Anything else is rebuilt below.
     bool compacted = false;
-    if (!Database::check(database, Database::Depth::Schema)) {
-        {
+    bool triedCompaction = false;
+    const auto refused = headerDamaged ? std::nullopt : Database::check(database, Database::Depth::Schema);
+    // Refused for objects of another program in its schema (a trigger, a view) only: nothing is damaged.
+    const bool foreignOnly = refused && refused->contains(QLatin1String("is not a Quorvik database"));
+    if (!headerDamaged && !refused) {
+        triedCompaction = true;
+        // The pages are read on a thread of their own meanwhile: SQLite follows an overflow chain that loops or
+        // leads into another row's pages without a word, and its copy would then pass its check.
+        auto pagesSound = std::async(std::launch::async, [&database] {
+            PageReader check;
+            QString ignored;
+            if (!check.open(database, &ignored))
+                return false;
+            check.setAnyValues(true);
+            QList<PageReader::TableShape> shapes;
+            for (const QString& table : Database::tableNames())
+                shapes.append({table, static_cast<int>(Database::fieldNames(table).size())});
+            QList<PageReader::TableRead> reads;
+            bool partial = false;
+            check.readTables(
+                shapes,
+                [&partial](int, qint64, const std::vector<PageField>&, bool part, PageReader::Found) {
+                    partial = partial || part;
+                    return !partial;
+                },
+                &reads);
+            if (partial)
+                return false;
+            for (const PageReader::TableRead& read : reads)
+                if (read.damaged || read.unreadable > 0)
+                    return false;
+            return true;
+        });
+        progress.phase(1, 55, expectedSeconds(length, 250),
+                       [&temp, length] { return double(QFileInfo(temp).size()) / double(qMax<qint64>(1, length)); });
+        compacted = progress.beating([&] {
             SqlConnection live;
-            if (openFile(live, database, SQLITE_OPEN_READONLY, &why)) {
-                live.exec("PRAGMA mmap_size = 1073741824");
-                SqlStatement vacuum;
-                int rc = vacuum.prepare(live.handle(), "VACUUM INTO ?");
-                if (rc == SQLITE_OK)
-                    rc = vacuum.bind(1, QFile::encodeName(temp));
-                if (rc == SQLITE_OK) {
-                    vacuum.step();
-                    rc = vacuum.code();
-                }
-                compacted = rc == SQLITE_DONE;
+            if (!openFile(live, database, SQLITE_OPEN_READONLY, &why))
+                return false;
+            live.exec("PRAGMA mmap_size = 1073741824");
+            SqlStatement vacuum;
+            int rc = vacuum.prepare(live.handle(), "VACUUM INTO ?");
+            if (rc == SQLITE_OK)
+                rc = vacuum.bind(1, QFile::encodeName(temp));
+            if (rc == SQLITE_OK) {
+                vacuum.step();
+                rc = vacuum.code();
             }
-        }
-        report(job, 60);
+            return rc == SQLITE_DONE;
+        });
+        compacted = pagesSound.get() && compacted;
         if (compacted) {
-            report(job, FileJob::kWorking);
-            compacted = checkAndSync(temp, temp, "PRAGMA integrity_check", &why);
+            progress.phase(55, 95, expectedSeconds(length, 300));
+            compacted = progress.beating([&] { return checkAndSync(temp, temp, "PRAGMA integrity_check", &why); });
         }
-        if (!compacted) {
-            // Damaged: rebuilt from the rows, and the original is kept.
-            damaged = true;
-            if (::ftruncate(held, 0) != 0)
-                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), systemError(errno)));
+        if (compacted) {
+            // Rows and indexes are sound but the list of free pages is not: the copy has none, and the original
+            // is kept for what it may still hold.
+            damaged = paged && pages.freelistDamaged();
+        } else if (::ftruncate(held, 0) != 0) {
+            return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), systemError(errno)));
         }
     }
     if (!compacted) {
-        // The new file is made from the program's own schema; the rows of the 17 tables are copied into it.
+        // Rebuilt from the program's own schema with every row its pages still hold. A file whose compacted copy
+        // failed its check, or whose header, free-page list or rows are damaged, is kept; one that only held
+        // objects of another program (a trigger, a view) is not.
+        damaged = triedCompaction || headerDamaged || !foreignOnly || (paged && pages.freelistDamaged());
+        progress.rebase();
+        if (!paged)
+            return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
+                                       "be told apart (%2). Restore a backup copy.")
+                            .arg(shown(database), pagesWhy));
+        for (const QString& table : Database::tableNames()) {
+            bool present = false;
+            for (const auto& entry : pages.schema())
+                present = present || (entry.type == QLatin1String("table") && entry.name == table);
+            if (!present)
+                return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
+                                           "Restore a backup copy.")
+                                .arg(shown(database), table));
+        }
+        // What SQLite reads from the damaged file, counted on a thread of its own while the rows are copied (a
+        // return before the count ends waits for it).
+        auto readableRows = std::async(std::launch::async, [&database] { return rowsSqliteReads(database); });
         {
-            // The damaged file on a connection of its own, only read, for the rows taken one by one. Its read
-            // transaction lasts over the whole copy, so no one can write the file meanwhile: it is read as one state.
-            SqlConnection old;
-            if (!openFile(old, database, SQLITE_OPEN_READONLY, &why))
-                return fail(why);
-            // Reads a file whose length falls short of its pages (a cut tail) instead of refusing it whole.
-            old.exec("PRAGMA writable_schema = ON");
-            old.exec("PRAGMA mmap_size = 1073741824");
-            if (old.exec("BEGIN") != SQLITE_OK || old.exec("SELECT COUNT(*) FROM sqlite_master") != SQLITE_OK)
-                return fail(QStringLiteral("The list of tables of the database file %1 is damaged, so its rows cannot "
-                                           "be told apart (%2). Restore a backup copy.")
-                                .arg(shown(database), old.message(SQLITE_CORRUPT)));
             SqlConnection fresh;
-            if (!openFile(fresh, temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, &why))
+            if (!openFile(fresh, temp, SQLITE_OPEN_READWRITE, &why))
                 return fail(why);
-            // A chunk that meets damage is rolled back: the new file needs its journal, in memory (it is synced
-            // and checked as a whole before it is used).
-            fresh.exec("PRAGMA journal_mode = MEMORY");
+            // The new file is synced and checked as a whole before it is used: no journal needed.
+            fresh.exec("PRAGMA journal_mode = OFF");
             fresh.exec("PRAGMA synchronous = OFF");
-            fresh.exec("PRAGMA writable_schema = ON");
             sqlite3* db = fresh.handle();
-            {
-                const QByteArray uri =
-                    "file:" + QUrl::fromLocalFile(database).toEncoded(QUrl::RemoveScheme) + "?mode=ro";
-                SqlStatement attach;
-                int rc = attach.prepare(db, "ATTACH ? AS old");
-                if (rc == SQLITE_OK)
-                    rc = attach.bind(1, uri);
-                if (rc == SQLITE_OK) {
-                    attach.step();
-                    rc = attach.code();
-                }
-                attach.finalize();
-                if (rc != SQLITE_DONE)
-                    return fail(QStringLiteral("The database file %1 cannot be opened: %2")
-                                    .arg(shown(database), fresh.message(rc)));
-                fresh.exec("PRAGMA old.mmap_size = 1073741824");
-            }
             for (const Database::SchemaObject& object : schema)
                 if (object.type == QLatin1String("table") &&
                     sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
                     return fail(
                         QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
-            const QStringList& tables = Database::tableNames();
-            for (int t = 0; t < tables.size(); ++t) {
-                const QString& table = tables.at(t);
-                // The fields the damaged file still has; one it lacks stays empty.
-                QStringList present;
-                {
-                    SqlStatement info(old.handle(), "SELECT name FROM pragma_table_info(?)");
-                    if (info) {
-                        info.bind(1, table.toUtf8());
-                        while (info.next())
-                            present << info.text(0);
-                    }
-                }
-                if (present.isEmpty())
-                    return fail(QStringLiteral("The database file %1 lacks the table \"%2\", so it cannot be repaired. "
-                                               "Restore a backup copy.")
-                                    .arg(shown(database), table));
-                QStringList fields;
-                for (const QString& field : Database::fieldNames(table))
-                    if (present.contains(field))
-                        fields << field;
-                TableCopy copy;
-                QString error;
-                if (!copyTable(old.handle(), db, table, fields, &copy, &error))
-                    return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), error));
-                damaged = damaged || copy.damaged;
-                kept.append({table, copy});
-                report(job, 5 + 70 * (t + 1) / static_cast<int>(tables.size()));
-            }
-            fresh.exec("DETACH old");
-            old.exec("ROLLBACK");
-            old.close();
+            progress.phase(2, 60);
+            QString error;
+            if (!copyRows(pages, db, &counts, &damaged, progress, &error))
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), error));
             // The indexes are built anew from the rows: a damaged index is mended by this alone.
-            for (const Database::SchemaObject& object : schema)
-                if (object.type == QLatin1String("index") &&
-                    sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                    return fail(
-                        QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
+            progress.phase(60, 70, expectedSeconds(length, 400));
+            const bool indexed = progress.beating([&] {
+                for (const Database::SchemaObject& object : schema)
+                    if (object.type == QLatin1String("index") &&
+                        sqlite3_exec(db, object.sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                        return false;
+                return true;
+            });
+            if (!indexed)
+                return fail(QStringLiteral("%1 cannot be written: %2").arg(shown(temp), fresh.message(SQLITE_ERROR)));
         }
-        report(job, FileJob::kWorking);
-        if (!checkAndSync(temp, temp, "PRAGMA integrity_check", &why))
+        // Never worse than the damaged file: the new one holds at least the rows SQLite reads from it.
+        progress.phase(70, 78, expectedSeconds(length, 600));
+        const qint64 readable = progress.beating([&] { return readableRows.get(); });
+        qint64 kept = 0;
+        for (const FileResult::TableRows& count : counts)
+            kept += count.kept + count.partly;
+        if (kept < readable)
+            return fail(QStringLiteral("The rebuilt file would hold fewer rows (%1) than can still be read from the "
+                                       "damaged file %2 (%3), so the database file is left as it was. Restore a "
+                                       "backup copy.")
+                            .arg(kept)
+                            .arg(shown(database))
+                            .arg(readable));
+        progress.phase(78, 95, expectedSeconds(length, 300));
+        if (!progress.beating([&] { return checkAndSync(temp, temp, "PRAGMA integrity_check", &why); }))
             return fail(why);
     }
-    report(job, 95);
+    progress.set(95);
     keepPermissions(database, temp);
 
     SqlConnection lock;
@@ -1413,11 +1520,27 @@ FileResult repairDatabaseFile(const QString& databasePath, const FileJob& job)
         return fail(why);
     }
     lock.exec("ROLLBACK");
-    report(job, 100);
+    progress.set(100);
     result.ok = true;
     result.damaged = damaged;
-    for (const auto& [table, copy] : kept)
-        result.rowsKept.append({table, copy.rows});
+    if (counts.isEmpty() && damaged) {
+        // Compacted: every row came over.
+        SqlConnection now;
+        if (openFile(now, database, SQLITE_OPEN_READONLY, &why))
+            for (const QString& table : Database::tableNames()) {
+                FileResult::TableRows count;
+                count.table = table;
+                SqlStatement q(
+                    now.handle(),
+                    QStringLiteral("SELECT count(*) FROM %1").arg(Database::quoted(table)).toUtf8().constData());
+                if (q && q.next())
+                    count.kept = q.integer(0);
+                counts.append(count);
+            }
+    }
+    result.tables = counts;
+    for (const FileResult::TableRows& count : counts)
+        result.rowsKept.append({count.table, count.kept + count.partly});
     return result;
 }
 

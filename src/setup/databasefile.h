@@ -24,7 +24,17 @@ struct FileResult
     // Repair: whether rows had to be recovered past damaged pages, the rows kept in each table, and the
     // name under which the damaged file was kept.
     bool damaged = false;
-    QList<QPair<QString, qint64>> rowsKept;
+    QList<QPair<QString, qint64>> rowsKept; // whole and partly kept
+    // Repair of a damaged file, per table: rows kept whole, rows kept with the fields that still read (the
+    // rest left empty), and rows seen in the file that could not be read.
+    struct TableRows
+    {
+        QString table;
+        qint64 kept = 0;
+        qint64 partly = 0;
+        qint64 lost = 0;
+    };
+    QList<TableRows> tables;
     QString keptAs;
 };
 
@@ -43,10 +53,12 @@ FileResult restoreDatabaseFile(const QString& database, const QString& folder, c
 // The name of repair's compacted copy, beside the database file.
 QString repairFilePath(const QString& database);
 
-// Rebuilds the database file into "trelby2.mdb" beside it from the program's own schema: every readable row
-// of the 17 tables with its rowid (rows on damaged pages are passed over), the indexes built anew; checks
-// the copy with integrity_check and start-up's checks, syncs it and renames it over the database. A file
-// with damaged rows is kept beside it under a dated name. A sound file comes out compacted.
+// Compacts a sound database file into "trelby2.mdb" beside it. A damaged one (pages, header or free-page
+// list) is rebuilt there from the program's own schema with every row its pages still hold, read from the
+// pages themselves (rows below a damaged inner page too), with its rowid; the indexes are built anew. The new
+// file must pass integrity_check and start-up's checks and hold at least the rows SQLite reads from the
+// damaged one; it is then synced and renamed over the database, and the damaged file is kept beside it
+// under a dated name. Otherwise the database file stays as it was and the reason is given.
 // A left-over "trelby2.mdb" of a killed repair is removed first.
 FileResult repairDatabaseFile(const QString& database, const FileJob& job = {});
 

@@ -2,12 +2,12 @@
 
 #include "app/services.h"
 #include "app/windowfactories.h"
-#include "platform/programfolder.h"
 #include "controls/windowparts.h"
 #include "platform/filedialogs.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/messages.h"
+#include "platform/programfolder.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -358,13 +358,33 @@ void DatabaseUtility::repair()
             }
             QStringList lines{QStringLiteral("DataBase has been repaired !")};
             if (result.damaged) {
-                QStringList counts;
-                for (const auto& [table, rows] : result.rowsKept)
-                    counts << QStringLiteral("%1: %2").arg(table).arg(rows);
+                // Tables that met damage on a line each; the others together.
+                QStringList hurt, whole;
+                for (const FileResult::TableRows& rows : result.tables) {
+                    if (rows.partly == 0 && rows.lost == 0) {
+                        whole << QStringLiteral("%1: %2").arg(rows.table).arg(rows.kept);
+                        continue;
+                    }
+                    QString line = QStringLiteral("%1: %2 kept").arg(rows.table).arg(rows.kept);
+                    if (rows.partly > 0)
+                        line += QStringLiteral(", %1 partly kept").arg(rows.partly);
+                    if (rows.lost > 0)
+                        line += QStringLiteral(", %1 could not be read").arg(rows.lost);
+                    hurt << line;
+                }
                 lines << QString()
                       << QStringLiteral("Some pages of the file were damaged; every row that could still be read "
-                                        "was kept. Rows kept in each table:")
-                      << counts.join(QStringLiteral(", ")) << QString()
+                                        "was kept. Rows kept in each table:");
+                lines << hurt;
+                if (!whole.isEmpty())
+                    lines << whole.join(QStringLiteral(", "));
+                bool partly = false;
+                for (const FileResult::TableRows& rows : result.tables)
+                    partly = partly || rows.partly > 0;
+                if (partly)
+                    lines << QStringLiteral("A row partly kept lost the fields that were on damaged pages; they are "
+                                            "empty.");
+                lines << QString()
                       << QStringLiteral("The damaged file is kept as \"%1\".")
                              .arg(QDir::toNativeSeparators(result.keptAs));
             }

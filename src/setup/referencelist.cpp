@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,13 +26,15 @@ QString name(const char* command, const char* suffix)
     return QLatin1String(command) + QLatin1String(suffix);
 }
 
+// A picture button without caption: its key is named in its tool tip.
 QToolButton* pictureButton(QWidget* parent, const QString& objectName, QStyle::StandardPixmap picture,
-                           const QString& tip)
+                           const QString& tip, const QKeySequence& key)
 {
     auto* b = new QToolButton(parent);
     b->setObjectName(objectName);
     b->setIcon(parent->style()->standardIcon(picture));
-    b->setToolTip(tip);
+    b->setShortcut(key);
+    b->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
     b->setAccessibleName(tip);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setMinimumHeight(24);
@@ -130,13 +133,16 @@ QHBoxLayout* ReferenceList::createEntry(const ReferenceListInfo& info, const QFo
 
 QHBoxLayout* ReferenceList::createButtons(const ReferenceListInfo& info)
 {
-    auto* back = pictureButton(this, name("cmdBack", info.moveSuffix), QStyle::SP_ArrowLeft, QStringLiteral("Back"));
-    auto* next = pictureButton(this, name("cmdNext", info.moveSuffix), QStyle::SP_ArrowRight, QStringLiteral("Next"));
-    auto* remove = pictureButton(this, name("cmdDelete", info.suffix), QStyle::SP_TrashIcon, QStringLiteral("Delete"));
-    auto* add = commandButton(this, name("cmdAdd", info.suffix), QStringLiteral("Add"));
-    auto* edit = commandButton(this, name("cmdEdit", info.suffix), QStringLiteral("Edit"));
-    auto* cancel = commandButton(this, name("cmdCancel", info.suffix), QStringLiteral("Cancel"));
-    auto* save = commandButton(this, name("cmdSave", info.suffix), QStringLiteral("Save"));
+    auto* back = pictureButton(this, name("cmdBack", info.moveSuffix), QStyle::SP_ArrowLeft, QStringLiteral("Back"),
+                               QKeySequence(Qt::ALT | Qt::Key_B));
+    auto* next = pictureButton(this, name("cmdNext", info.moveSuffix), QStyle::SP_ArrowRight, QStringLiteral("Next"),
+                               QKeySequence(Qt::ALT | Qt::Key_N));
+    auto* remove = pictureButton(this, name("cmdDelete", info.suffix), QStyle::SP_TrashIcon, QStringLiteral("Delete"),
+                                 QKeySequence(Qt::ALT | Qt::Key_D));
+    auto* add = commandButton(this, name("cmdAdd", info.suffix), QStringLiteral("&Add"));
+    auto* edit = commandButton(this, name("cmdEdit", info.suffix), QStringLiteral("&Edit"));
+    auto* cancel = commandButton(this, name("cmdCancel", info.suffix), QStringLiteral("&Cancel"));
+    auto* save = commandButton(this, name("cmdSave", info.suffix), QStringLiteral("&Save"));
     cancel->setEnabled(false);
     save->setEnabled(false);
 

@@ -1,9 +1,9 @@
 #include "setup/setupwindow.h"
 
-#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
 #include "data/statecodes.h"
@@ -37,7 +37,7 @@ QToolButton* panelButton(QWidget* parent, const char* name, const QString& capti
     b->setIconSize(QSize(32, 32));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::StrongFocus);
-    b->setFixedSize(size);
+    b->setFixedSize(size.expandedTo(b->sizeHint()));
     return b;
 }
 
@@ -72,10 +72,15 @@ SetupWindow::SetupWindow(Services& services, QWidget* parent) : QWidget(parent),
 QSize SetupWindow::createPanelButtons()
 {
     // Left column: the panel buttons, the editing notice, Help and Close.
-    const QSize panelSize(controls::px(1395), controls::px(915));
+    QSize panelSize(controls::px(1395), controls::px(915));
     m_info = panelButton(this, "cmdInfo", QStringLiteral("&Service Info"), "x-office-address-book-32", panelSize);
     m_rates = panelButton(this, "cmdRates", QStringLiteral("&Trip Rates"), "x-office-spreadsheet-32", panelSize);
     m_fishing = panelButton(this, "cmdFishing", QStringLiteral("&Fishing"), "weather-few-clouds-32", panelSize);
+    // The three alike, as wide as the widest caption needs with a larger font.
+    for (QAbstractButton* b : {m_info, m_rates, m_fishing})
+        panelSize = panelSize.expandedTo(b->size());
+    for (QAbstractButton* b : {m_info, m_rates, m_fishing})
+        b->setFixedSize(panelSize);
     m_notice = new QLabel(QStringLiteral(" You must Save or Cancel your changes before exiting. "), this);
     m_notice->setObjectName(QStringLiteral("Label13"));
     m_notice->setAlignment(Qt::AlignCenter);
@@ -303,9 +308,9 @@ QWidget* SetupWindow::buildInfoPanel()
     }
     grid->setColumnStretch(3, 1);
 
-    auto* edit = controls::commandButton(QStringLiteral("cmdEditg"), QStringLiteral("Edit"), panel);
-    auto* cancel = controls::commandButton(QStringLiteral("cmdCancelg"), QStringLiteral("Cancel"), panel);
-    auto* save = controls::commandButton(QStringLiteral("cmdSaveg"), QStringLiteral("Save"), panel);
+    auto* edit = controls::commandButton(QStringLiteral("cmdEditg"), QStringLiteral("&Edit"), panel);
+    auto* cancel = controls::commandButton(QStringLiteral("cmdCancelg"), QStringLiteral("&Cancel"), panel);
+    auto* save = controls::commandButton(QStringLiteral("cmdSaveg"), QStringLiteral("&Save"), panel);
     cancel->setEnabled(false);
     save->setEnabled(false);
     auto* buttons = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "platform/datetext.h"
 #include "testenv.h"
 
 #include <QAbstractItemView>
@@ -6,16 +7,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +130,29 @@ QList<Cut> cutControls(QWidget* window, const QStringList& moneyBoxes)
             if (!button->icon().isNull())
                 need += button->iconSize().width() + 4;
             check(button, text, need, room.width());
+        } else if (auto* tool = qobject_cast<QToolButton*>(w)) {
+            // A tool button too narrow for its caption shortens it ("Ser...nfo").
+            if (tool->toolButtonStyle() != Qt::ToolButtonIconOnly && !tool->text().isEmpty())
+                check(tool, withoutMnemonic(tool->text()), tool->sizeHint().width(), tool->width());
+        } else if (auto* table = qobject_cast<QTableView*>(w)) {
+            // Every column shows its whole heading, and a column of dates its whole dates.
+            const QHeaderView* header = table->horizontalHeader();
+            QAbstractItemModel* model = table->model();
+            if (!model)
+                continue;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                if (table->isColumnHidden(column))
+                    continue;
+                const QString heading = model->headerData(column, Qt::Horizontal).toString();
+                check(table, heading, header->sectionSizeHint(column), header->sectionSize(column));
+                if (!isDateField(heading))
+                    continue;
+                for (int row = 0; row < qMin(model->rowCount(), 20); ++row) {
+                    const QModelIndex cell = model->index(row, column);
+                    check(table, cell.data().toString(), table->sizeHintForIndex(cell).width(),
+                          table->columnWidth(column));
+                }
+            }
         } else if (auto* box = qobject_cast<QAbstractButton*>(w);
                    box && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
             QStyleOptionButton option;
@@ -151,9 +180,22 @@ struct SizeCase
     double fontScale;
 };
 
+// The screen's dots per inch against the usual 96: 1.5 in the run at 144 dpi (tests/CMakeLists.txt).
+double screenScale()
+{
+    return QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 96.0;
+}
+
 std::ostream& operator<<(std::ostream& os, const SizeCase& c)
 {
-    return os << c.window.name << " at font x" << c.fontScale;
+    return os << c.window.name << " at font x" << c.fontScale << " and " << 96 * screenScale() << " dpi";
+}
+
+// The run at another screen's dots per inch (QT_FONT_DPI) really has them.
+TEST(WindowSizesScreen, HasTheDotsPerInchAsked)
+{
+    const int asked = qEnvironmentVariableIntValue("QT_FONT_DPI");
+    EXPECT_DOUBLE_EQ(96 * screenScale(), asked > 0 ? asked : 96);
 }
 
 class WindowSizes : public ::testing::TestWithParam<SizeCase>
@@ -204,9 +246,11 @@ TEST_P(WindowSizes, NoControlIsNarrowerThanItsText)
                           << "\" in " << cut.have << " px, needs " << cut.need;
     };
     checkNow("");
-    // Fitting never makes a window larger than a common screen (in proportion to the font).
-    EXPECT_LE(window->width(), int(1024 * c.fontScale)) << c;
-    EXPECT_LE(window->height(), int(768 * c.fontScale)) << c;
+    // Fitting never makes a window larger than a common screen (in proportion to the font and to the
+    // screen's dots per inch).
+    const double scale = c.fontScale * screenScale();
+    EXPECT_LE(window->width(), int(1024 * scale)) << c;
+    EXPECT_LE(window->height(), int(768 * scale)) << c;
     // Every page of every tab, and the main window's three views.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
         for (int page = 0; page < tabs->count(); ++page) {

@@ -160,6 +160,8 @@ protected:
         EXPECT_GT(c.after, 0);
     }
 
+    void killRecoveringRepair(const QString& damaged);
+
     QTemporaryDir m_dir;
     unsigned m_seed = 0;
     std::mt19937_64 m_random;
@@ -242,13 +244,10 @@ TEST_F(CrashTest, RepairKilledAtRandomNeverLeavesTheDatabaseMissingOrChanged)
 // The recovering repair of a file with a damaged page, killed at random: the live file is always the damaged
 // original, byte for byte, or the new sound database with every readable row; once replaced, the damaged
 // original is kept beside it.
-TEST_F(CrashTest, RecoveringRepairKilledAtRandomLeavesTheDamagedOrTheMendedFileAndKeepsTheOriginal)
+// Repair of a damaged file killed at random: the live file is the damaged one or the mended one, never
+// anything else, and the damaged original is kept whenever it was replaced.
+void CrashTest::killRecoveringRepair(const QString& damaged)
 {
-    const QString damaged = path(QStringLiteral("damaged.mdb"));
-    ASSERT_TRUE(makeDatabase(damaged, 600, QStringLiteral("live")));
-    const QList<int> pages = pagesOf(damaged, QStringLiteral("Booking"), "leaf");
-    ASSERT_GT(pages.size(), 10);
-    ASSERT_TRUE(spoilPage(damaged, pages.at(pages.size() / 2)));
     const QByteArray damagedHash = hashOf(damaged);
     const QString program = path(QStringLiteral("program"));
     auto keptCopies = [&] { return QDir(program).entryList({QStringLiteral("trelby-damaged-*.mdb")}, QDir::Files); };
@@ -287,6 +286,27 @@ TEST_F(CrashTest, RecoveringRepairKilledAtRandomLeavesTheDamagedOrTheMendedFileA
     report("recovering repair", counts);
     EXPECT_TRUE(repairDatabaseFile(live(), {}).ok);
     EXPECT_FALSE(QFileInfo::exists(repairFilePath(live())));
+}
+
+TEST_F(CrashTest, RecoveringRepairKilledAtRandomLeavesTheDamagedOrTheMendedFileAndKeepsTheOriginal)
+{
+    const QString damaged = path(QStringLiteral("damaged.mdb"));
+    ASSERT_TRUE(makeDatabase(damaged, 600, QStringLiteral("live")));
+    const QList<int> pages = pagesOf(damaged, QStringLiteral("Booking"), "leaf");
+    ASSERT_GT(pages.size(), 10);
+    ASSERT_TRUE(spoilPage(damaged, pages.at(pages.size() / 2)));
+    killRecoveringRepair(damaged);
+}
+
+TEST_F(CrashTest, RecoveringRepairOfAFileCutInsideAPageKilledAtRandom)
+{
+    const QString damaged = path(QStringLiteral("damaged.mdb"));
+    ASSERT_TRUE(makeDatabase(damaged, 600, QStringLiteral("live")));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.resize(file.size() * 7 / 10 / 4096 * 4096 + 1000));
+    }
+    killRecoveringRepair(damaged);
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 #include "app/windowfactories.h"
 #include "data/datasource.h"
 #include "data/recordwindow.h"
+#include "loadedmain.h"
 #include "platform/helpdialog.h"
 #include "setup/referencelist.h"
 #include "setup/setupwindow.h"
-#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QAbstractButton>
@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(SetupWindow, OpensOnServiceInfoInBrowseState)
               QStringLiteral("Begin by clicking the \"Edit\" button above to add your Guide Service information."));
     const std::pair<const char*, const char*> captions[] = {
         {"cmdInfo", "&Service Info"}, {"cmdRates", "&Trip Rates"}, {"cmdFishing", "&Fishing"}, {"cmdHelp", "&Help"},
-        {"cmdClose", "&Close"},       {"cmdEditg", "Edit"},        {"cmdCancelg", "Cancel"},   {"cmdSaveg", "Save"}};
+        {"cmdClose", "&Close"},       {"cmdEditg", "&Edit"},       {"cmdCancelg", "&Cancel"},  {"cmdSaveg", "&Save"}};
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(s.button(QLatin1String(name))->text(), QLatin1String(caption)) << name;
     for (const char* name : kWindowCommands)
@@ -249,6 +250,71 @@ void expectDetailsEditing(const SetupUnderTest& s, bool editing)
     EXPECT_EQ(s.button(QStringLiteral("cmdSaveg"))->isEnabled(), editing);
     EXPECT_EQ(s.visible("Label13"), editing);
     EXPECT_EQ(s.window->serviceDetails()->isEditing(), editing);
+}
+
+// ---- the window by the keyboard alone ----
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// The service details' Edit, Cancel and Save by their access keys: Alt+C cancels while editing (Close is dead
+// then) and Alt+S saves (Service Info is dead then).
+TEST(SetupWindow, ServiceDetailsByAccessKeys)
+{
+    TestEnv env;
+    SetupUnderTest s(env);
+    QWindow* w = s.window->windowHandle();
+    auto* name = s.get<QLineEdit>(QStringLiteral("Text1"));
+    auto* edit = s.button(QStringLiteral("cmdEditg"));
+    QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Keys Only"));
+    QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }));
+    EXPECT_TRUE(s.window->isVisible());
+    EXPECT_EQ(guide(env, "Guide Name"), QStringLiteral("Your Guide Service"));
+
+    QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isEnabled(); }));
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Keys Only"));
+    QTest::keyClick(w, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isEnabled(); }));
+    EXPECT_EQ(guide(env, "Guide Name"), QStringLiteral("Keys Only"));
+    EXPECT_TRUE(s.visible("PicInfo"));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// On a panel of several lists, an access key that each list has takes the focus from one list's button to
+// the next; Enter presses it, and the list's own Cancel is then the only one Alt+C reaches.
+TEST(SetupWindow, ListCommandsByAccessKeys)
+{
+    TestEnv env;
+    SetupUnderTest s(env);
+    QWindow* w = s.window->windowHandle();
+    QTest::keyClick(w, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.visible("PicFish"); }));
+    QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("cmdEdits"));
+    QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("cmdEditl"));
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_FALSE(s.button(QStringLiteral("cmdEditl"))->isEnabled());
+    EXPECT_EQ(focusName(), QStringLiteral("Text8"));
+    QTest::keyClick(w, Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.button(QStringLiteral("cmdEditl"))->isEnabled(); }));
+    EXPECT_TRUE(s.window->isVisible());
+    // The picture buttons by the keys their tool tips name.
+    auto* box = s.get<QLineEdit>(QStringLiteral("Text9"));
+    const QString first = box->text();
+    QTest::keyClick(w, Qt::Key_N, Qt::AltModifier); // Next of the first list (Species)
+    EXPECT_EQ(focusName(), QStringLiteral("cmdNexts"));
+    EXPECT_EQ(box->text(), first);
+    EXPECT_EQ(env.messages.count(), 0);
 }
 
 TEST(ServiceDetails, EditEmptyNameRefusedThenSaveWritesEveryBoxWithoutMessage)
@@ -481,15 +547,24 @@ TEST_P(ReferenceLists, LayoutAndFirstRow)
     EXPECT_EQ(texts.contains(QStringLiteral("$")), c.dollar);
     EXPECT_EQ(box->parentWidget(), frame);
     EXPECT_EQ(box->text(), QStringLiteral("e1"));
-    for (const auto& [command, caption] : {std::pair{"cmdAdd", "Add"},
-                                           {"cmdEdit", "Edit"},
-                                           {"cmdCancel", "Cancel"},
-                                           {"cmdSave", "Save"},
-                                           {"cmdBack", ""},
-                                           {"cmdNext", ""},
-                                           {"cmdDelete", ""}}) {
+    // Captions with their access keys; the picture buttons name theirs in their tool tips.
+    for (const auto& [command, caption, key] : {std::tuple{"cmdAdd", "&Add", "Alt+A"},
+                                                {"cmdEdit", "&Edit", "Alt+E"},
+                                                {"cmdCancel", "&Cancel", "Alt+C"},
+                                                {"cmdSave", "&Save", "Alt+S"},
+                                                {"cmdBack", "", "Alt+B"},
+                                                {"cmdNext", "", "Alt+N"},
+                                                {"cmdDelete", "", "Alt+D"}}) {
         EXPECT_EQ(button(command)->text(), QLatin1String(caption)) << command;
         EXPECT_EQ(button(command)->parentWidget(), frame) << command;
+        if (QString::fromLatin1(caption).isEmpty()) {
+            EXPECT_EQ(button(command)->shortcut(), QKeySequence(QString::fromLatin1(key))) << command;
+            EXPECT_TRUE(button(command)->toolTip().endsWith(QStringLiteral(" (%1)").arg(QLatin1String(key))))
+                << command;
+        } else {
+            EXPECT_EQ(QKeySequence::mnemonic(button(command)->text()), QKeySequence(QString::fromLatin1(key)))
+                << command;
+        }
     }
     expectEditing(false);
 }

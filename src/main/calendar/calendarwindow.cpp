@@ -1,15 +1,16 @@
 #include "main/calendar/calendarwindow.h"
 
-#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datasource.h"
-#include "platform/datetext.h"
 #include "data/recordwindow.h"
 #include "main/bookings/bookingeditor.h"
 #include "main/reminders/remindereditor.h"
+#include "platform/datetext.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@ CalendarWindow::CalendarWindow(Services& services, QWidget* parent) : QWidget(pa
     connectCommands(booking, reminder, close);
     createLayout(label, booking, reminder, close);
 
-    resize(controls::px(8295), controls::px(5925));
+    resizeForFont(this, QSize(controls::px(8295), controls::px(5925)));
     controls::centreOnScreen(this);
 }
 

@@ -1,19 +1,19 @@
 #include "main/mainwindow/mainwindow.h"
 
-#include "controls/keyedtoolbar.h"
-#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/startup.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/keyedtoolbar.h"
+#include "controls/windowparts.h"
 #include "data/database.h"
 #include "data/datalist.h"
-#include "platform/datetext.h"
 #include "data/flexgrid.h"
-#include "platform/programfolder.h"
+#include "platform/datetext.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/messages.h"
+#include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
 #include "platform/textfit.h"
@@ -215,6 +215,7 @@ void MainWindow::showSchedule()
     m_bookingsPane->hide();
     m_contactsPane->hide();
     m_toolbar->button(3)->setChecked(true);
+    m_grid->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow()
@@ -242,27 +243,27 @@ void MainWindow::buildMenus()
     const QList<Menu> menus = {
         {"&File",
          "mnuFile",
-         {{"Schedule", "mnuSchedule", "x-office-spreadsheet-16"},
-          {"Bookings", "mnuBookings", "appointment-new-16"},
-          {"Contacts", "mnuContacts", "x-office-address-book-16"},
+         {{"&Schedule", "mnuSchedule", "x-office-spreadsheet-16"},
+          {"&Bookings", "mnuBookings", "appointment-new-16"},
+          {"&Contacts", "mnuContacts", "x-office-address-book-16"},
           {nullptr, nullptr, nullptr},
-          {"Exit", "mnuExit", "system-log-out-16"}}},
+          {"E&xit", "mnuExit", "system-log-out-16"}}},
         {"&Utilities",
          "mnuUtilities",
-         {{"Reminders", "mnuReminders", "emblem-important-16"},
-          {"Calendar", "mnuCalendar", "office-calendar-16"},
-          {"Fishing Gear", "mnuGear", "preferences-system-16"},
-          {"Fishing Patterns", "mnuPatterns", "weather-few-clouds-16"},
-          {"Fishing Log", "mnuLog", "accessories-text-editor-16"}}},
+         {{"&Reminders", "mnuReminders", "emblem-important-16"},
+          {"&Calendar", "mnuCalendar", "office-calendar-16"},
+          {"Fishing &Gear", "mnuGear", "preferences-system-16"},
+          {"Fishing &Patterns", "mnuPatterns", "weather-few-clouds-16"},
+          {"Fishing &Log", "mnuLog", "accessories-text-editor-16"}}},
         {"&Options",
          "mnuOptions",
-         {{"Database Options", "mnuDBOptions", "emblem-system-16"}, {"Search", "mnuSearch", "system-search-16"}}},
+         {{"&Database Options", "mnuDBOptions", "emblem-system-16"}, {"&Search", "mnuSearch", "system-search-16"}}},
         {"&Help",
          "mnuHelp",
-         {{"Show Help", "mnuShowhelp", "help-browser-16"},
-          {"Check for Updates", "mnuUpdate", "system-software-update-16"},
+         {{"Show &Help", "mnuShowhelp", "help-browser-16"},
+          {"Check for &Updates", "mnuUpdate", "system-software-update-16"},
           {nullptr, nullptr, nullptr},
-          {"About", "mnuAbout", "dialog-information-16"}}},
+          {"&About", "mnuAbout", "dialog-information-16"}}},
     };
     for (const Menu& m : menus) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(m.title));
@@ -359,8 +360,8 @@ QWidget* MainWindow::buildSchedule()
     auto* sortLayout = new QHBoxLayout(sortBox);
     sortLayout->setContentsMargins(8, 4, 8, 4);
     sortLayout->addWidget(makeLabel(QStringLiteral("Label4"), QStringLiteral("Sort By:")));
-    QPushButton* byDate = makeButton(QStringLiteral("cmdDate"), QStringLiteral("Date"));
-    QPushButton* byLake = makeButton(QStringLiteral("cmdLake"), QStringLiteral("Lake"));
+    QPushButton* byDate = makeButton(QStringLiteral("cmdDate"), QStringLiteral("&Date"));
+    QPushButton* byLake = makeButton(QStringLiteral("cmdLake"), QStringLiteral("&Lake"));
     sortLayout->addWidget(byDate);
     sortLayout->addWidget(byLake);
     bottom->addWidget(sortBox, 0, Qt::AlignTop);
@@ -615,8 +616,8 @@ QWidget* MainWindow::buildBookingsPane()
 
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("SSTab1"));
-    tabs->addTab(buildTripTab(), QStringLiteral("Trip Information"));
-    tabs->addTab(buildCustomerTab(), QStringLiteral("Customer Information"));
+    tabs->addTab(buildTripTab(), QStringLiteral("&Trip Information"));
+    tabs->addTab(buildCustomerTab(), QStringLiteral("&Customer Information"));
     body->addWidget(tabs, 1);
     layout->addLayout(body, 1);
 
@@ -876,6 +877,11 @@ void MainWindow::showView(View view)
         m_bookingsPane->hide();
         break;
     }
+    // The keys go to the view's first list, not to a control that the view hid.
+    QWidget* list = view == View::Schedule   ? static_cast<QWidget*>(m_grid)
+                    : view == View::Bookings ? static_cast<QWidget*>(m_dateList)
+                                             : static_cast<QWidget*>(m_nameList);
+    list->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::showOtherWindow(const QString& name)

@@ -1,15 +1,16 @@
 #include "main/reminders/reminderlist.h"
 
-#include "controls/windowparts.h"
 #include "app/services.h"
 #include "app/windowfactories.h"
 #include "app/windowregistry.h"
+#include "controls/windowparts.h"
 #include "data/datasource.h"
-#include "platform/datetext.h"
 #include "data/flexgrid.h"
 #include "data/recordwindow.h"
 #include "main/reminders/remindereditor.h"
+#include "platform/datetext.h"
 #include "platform/messages.h"
+#include "platform/textfit.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -45,7 +46,7 @@ ReminderList::ReminderList(Services& services, QWidget* parent) : QWidget(parent
     buildLayout();
     bindGrid();
 
-    resize(controls::px(6540), controls::px(5970));
+    resizeForFont(this, QSize(controls::px(6540), controls::px(5970)));
 }
 
 ReminderList::~ReminderList() = default;
@@ -96,7 +97,7 @@ void ReminderList::buildLayout()
     bold.setBold(true);
     m_count->setFont(bold);
 
-    m_sort = button(band, "cmdSort", QStringLiteral("Sort"), QStringLiteral("Sort By Date"));
+    m_sort = button(band, "cmdSort", QStringLiteral("&Sort"), QStringLiteral("Sort By Date"));
     m_sort->setPalette(palette());
     connect(m_sort, &QPushButton::clicked, this, &ReminderList::sortByDate);
 

@@ -26,22 +26,22 @@ using controls::px;
 const QList<KeyedToolbar::Entry>& toolbarEntries()
 {
     static const QList<KeyedToolbar::Entry> entries{
-        {"New", "New", "Add a new page", "document-new"},
-        {"Edit", "Edit", "Add to or edit this page", "accessories-text-editor"},
-        {"Cancel", "Undo", "Cancel the changes", "edit-undo", false},
-        {"Save", "Save", "Save changes", "document-save", false},
-        {"Delete", "Delete", "Delete this page", "edit-delete"},
+        {"New", "&New", "Add a new page", "document-new"},
+        {"Edit", "&Edit", "Add to or edit this page", "accessories-text-editor"},
+        {"Cancel", "&Undo", "Cancel the changes", "edit-undo", false},
+        {"Save", "&Save", "Save changes", "document-save", false},
+        {"Delete", "&Delete", "Delete this page", "edit-delete"},
         {},
-        {"First", "First", "Show the first page", "go-first"},
-        {"Back", "Back", "Move back one page", "go-previous"},
-        {"Next", "Next", "Show the next page", "go-next"},
-        {"Last", "Last", "Show the last page", "go-last"},
+        {"First", "&First", "Show the first page", "go-first"},
+        {"Back", "&Back", "Move back one page", "go-previous"},
+        {"Next", "Nex&t", "Show the next page", "go-next"},
+        {"Last", "&Last", "Show the last page", "go-last"},
         {},
-        {"Find", "Find", "Find a page", "edit-find"},
+        {"Find", "F&ind", "Find a page", "edit-find"},
         {},
-        {"Print", "Print", "Show Print Preview", "document-print-preview"},
-        {"Help", "Help", "Show Help for this", "help-browser"},
-        {"Exit", "Exit", "Close the Diary", "system-log-out"}};
+        {"Print", "&Print", "Show Print Preview", "document-print-preview"},
+        {"Help", "&Help", "Show Help for this", "help-browser"},
+        {"Exit", "E&xit", "Close the Diary", "system-log-out"}};
     return entries;
 }
 
@@ -57,9 +57,10 @@ LogWindow::LogWindow(Services& services, QWidget* parent) : QWidget(parent), m_s
     makeRecordSet(services);
     connectCommands();
 
-    // Every button of the toolbar in view.
+    // Every button of the toolbar in view. Its width already follows the font, so it is not scaled again
+    // with the design size.
     setMinimumWidth(m_toolbar->sizeHint().width());
-    controls::placeCentred(this, qMax(8160, minimumWidth() * kTwipsPerPixel), 6540);
+    controls::placeCentred(this, 8160, 6540);
 }
 
 LogWindow::~LogWindow() = default;
@@ -115,6 +116,12 @@ void LogWindow::makeRecordSet(Services& services)
     // A saved page is not made current: after New the page shown before it is shown again.
     setup.bookmarkLastModified = false;
     setup.stateChanged = [this](bool editing) { showEditing(editing); };
+    // Back in browse, the focus goes to the page: Enter there does nothing, where on a toolbar button
+    // (Delete after Save) it would run that button.
+    const auto focusPage = [this] { m_page->setFocus(Qt::OtherFocusReason); };
+    setup.afterSave = focusPage;
+    setup.afterCancel = focusPage;
+    setup.afterDelete = focusPage;
     m_records = new RecordSet(services.messages, std::move(setup), this);
 }
 

@@ -3,11 +3,11 @@
 #include "mainwindowtesting.h"
 
 #include "controls/keyedtoolbar.h"
-#include "platform/datetext.h"
 #include "data/shippedfiles.h"
-#include "platform/programfolder.h"
+#include "platform/datetext.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
+#include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
 
@@ -133,8 +133,8 @@ TEST_F(MainWindowTest, PanesCarryEveryBoundValueInItsColour)
     }
     auto* tabs = child<QTabWidget>(QStringLiteral("SSTab1"));
     ASSERT_EQ(tabs->count(), 2);
-    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Trip Information"));
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Customer Information"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("&Trip Information"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("&Customer Information"));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(child<QLabel>(QStringLiteral("Label1"))->palette().color(QPalette::WindowText), QColor(Qt::yellow));
     EXPECT_EQ(child<QLabel>(QStringLiteral("Label1"))->font().pointSize(), 12);
@@ -221,13 +221,13 @@ TEST_F(MainWindowTest, MenusHaveTheirItemsWithIconsAndNoShortcuts)
     const Menu menus[] = {
         {"mnuFile",
          "&File",
-         {"mnuSchedule=Schedule", "mnuBookings=Bookings", "mnuContacts=Contacts", "-", "mnuExit=Exit"}},
+         {"mnuSchedule=&Schedule", "mnuBookings=&Bookings", "mnuContacts=&Contacts", "-", "mnuExit=E&xit"}},
         {"mnuUtilities",
          "&Utilities",
-         {"mnuReminders=Reminders", "mnuCalendar=Calendar", "mnuGear=Fishing Gear", "mnuPatterns=Fishing Patterns",
-          "mnuLog=Fishing Log"}},
-        {"mnuOptions", "&Options", {"mnuDBOptions=Database Options", "mnuSearch=Search"}},
-        {"mnuHelp", "&Help", {"mnuShowhelp=Show Help", "mnuUpdate=Check for Updates", "-", "mnuAbout=About"}},
+         {"mnuReminders=&Reminders", "mnuCalendar=&Calendar", "mnuGear=Fishing &Gear", "mnuPatterns=Fishing &Patterns",
+          "mnuLog=Fishing &Log"}},
+        {"mnuOptions", "&Options", {"mnuDBOptions=&Database Options", "mnuSearch=&Search"}},
+        {"mnuHelp", "&Help", {"mnuShowhelp=Show &Help", "mnuUpdate=Check for &Updates", "-", "mnuAbout=&About"}},
     };
     const QList<QAction*> bar = m_main->menuBar()->actions();
     ASSERT_EQ(bar.size(), 4);

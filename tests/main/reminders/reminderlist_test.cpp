@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(ReminderList, OpensWithItsLayoutWidthsAndCount)
     EXPECT_EQ(grid->textMatrix(0, 1), QStringLiteral("Date"));
     EXPECT_EQ(grid->textMatrix(0, 2), QStringLiteral("Reminder"));
     EXPECT_EQ(column(grid, 2), (QStringList{"a", "b"}));
-    const std::tuple<const char*, const char*, const char*> buttons[] = {{"cmdSort", "Sort", "Sort By Date"},
+    const std::tuple<const char*, const char*, const char*> buttons[] = {{"cmdSort", "&Sort", "Sort By Date"},
                                                                          {"cmdNew", "&New", "Add or Edit a Reminder"},
                                                                          {"cmdPrint", "&Print", "Print the Reminders"},
                                                                          {"cmdClose", "&Close", "Close Reminders"}};
@@ -206,6 +207,33 @@ TEST(ReminderList, SortHasNoRowLimit)
     ASSERT_EQ(grid->rows(), rows + 1);
     EXPECT_EQ(grid->textMatrix(1, 2), QStringLiteral("n699"));
     EXPECT_EQ(grid->textMatrix(rows, 2), QStringLiteral("n0"));
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+// By the keyboard: the arrows move from cell to cell, Tab leaves the grid for the buttons, Alt+S sorts.
+TEST(ReminderList, TabLeavesTheGridAndAltSSorts)
+{
+    TestEnv env;
+    setReminders(env, {{"2027-01-05", "c"}, {"2025-12-31", "a"}, {"2026-06-01", "b"}});
+    QWidget* list = showList(env);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+    QWindow* window = list->windowHandle();
+    FlexGrid* grid = gridOf(list);
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Down);
+    const QModelIndex cell = grid->currentIndex();
+    ASSERT_TRUE(cell.isValid());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button(list, "cmdNew"));
+    EXPECT_EQ(grid->currentIndex(), cell);
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button(list, "cmdSort"));
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return column(grid, 2) == QStringList{"a", "b", "c"}; }));
+    EXPECT_EQ(column(grid, 2), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(env.messages.count(), 0);
 }
 

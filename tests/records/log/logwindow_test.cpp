@@ -4,8 +4,8 @@
 #include "data/datalist.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "platform/datetext.h"
 #include "data/recordwindow.h"
+#include "platform/datetext.h"
 #include "platform/helpdialog.h"
 #include "platform/helpwindow.h"
 #include "platform/reportcomponent.h"
@@ -113,18 +113,21 @@ TEST(LogWindow, OpensOnTheFirstPageInBrowse)
     ASSERT_EQ(bar->size(), 16);
     for (int separator : {6, 11, 13})
         EXPECT_TRUE(bar->button(separator)->isSeparator()) << separator;
-    const std::tuple<int, const char*, const char*, const char*> buttons[] = {
-        {1, "New", "New", "Add a new page"},          {2, "Edit", "Edit", "Add to or edit this page"},
-        {3, "Cancel", "Undo", "Cancel the changes"},  {4, "Save", "Save", "Save changes"},
-        {5, "Delete", "Delete", "Delete this page"},  {7, "First", "First", "Show the first page"},
-        {8, "Back", "Back", "Move back one page"},    {9, "Next", "Next", "Show the next page"},
-        {10, "Last", "Last", "Show the last page"},   {12, "Find", "Find", "Find a page"},
-        {14, "Print", "Print", "Show Print Preview"}, {15, "Help", "Help", "Show Help for this"},
-        {16, "Exit", "Exit", "Close the Diary"}};
-    for (const auto& [position, key, text, tip] : buttons) {
+    // Each button has an access key of its own, named in its tool tip.
+    const std::tuple<int, const char*, const char*, const char*, const char*> buttons[] = {
+        {1, "New", "New", "Add a new page", "Alt+N"},          {2, "Edit", "Edit", "Add to or edit this page", "Alt+E"},
+        {3, "Cancel", "Undo", "Cancel the changes", "Alt+U"},  {4, "Save", "Save", "Save changes", "Alt+S"},
+        {5, "Delete", "Delete", "Delete this page", "Alt+D"},  {7, "First", "First", "Show the first page", "Alt+F"},
+        {8, "Back", "Back", "Move back one page", "Alt+B"},    {9, "Next", "Next", "Show the next page", "Alt+T"},
+        {10, "Last", "Last", "Show the last page", "Alt+L"},   {12, "Find", "Find", "Find a page", "Alt+I"},
+        {14, "Print", "Print", "Show Print Preview", "Alt+P"}, {15, "Help", "Help", "Show Help for this", "Alt+H"},
+        {16, "Exit", "Exit", "Close the Diary", "Alt+X"}};
+    for (const auto& [position, key, text, tip, shortcut] : buttons) {
         EXPECT_EQ(bar->button(position)->data().toString(), QString::fromLatin1(key));
         EXPECT_EQ(bar->button(position)->text(), QString::fromLatin1(text));
-        EXPECT_EQ(bar->button(position)->toolTip(), QString::fromLatin1(tip));
+        EXPECT_EQ(bar->button(position)->shortcut(), QKeySequence(QString::fromLatin1(shortcut)));
+        EXPECT_EQ(bar->button(position)->toolTip(),
+                  QStringLiteral("%1 (%2)").arg(QLatin1String(tip), QLatin1String(shortcut)));
     }
 
     // Locked boxes take no typing.
@@ -448,6 +451,108 @@ TEST(LogWindow, WhileEditingEveryButtonButUndoAndSaveIsDead)
     EXPECT_EQ(l.current(), QStringLiteral("p1"));
     EXPECT_EQ(env.messages.count(), 0);
     expectState(l, true);
+}
+
+// A command run from its focused toolbar button with Enter, as a user who only uses the keyboard runs it.
+struct SafeFocusCase
+{
+    const char* name;
+    Qt::Key start; // Alt with it starts editing first; Qt::Key_unknown: none
+    const char* command;
+    MsgAnswer answer; // to the box the command shows
+    int pagesAfter;
+};
+
+void PrintTo(const SafeFocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LogSafeFocus : public ::testing::TestWithParam<SafeFocusCase>
+{
+};
+
+// After Save, Undo or Delete the focus is on the page, where a following Enter or space does nothing: it
+// used to stay on the toolbar, on Delete after a Save.
+TEST_P(LogSafeFocus, EnterAfterTheCommandDoesNothing)
+{
+    const SafeFocusCase& c = GetParam();
+    TestEnv env;
+    fill(env, 3);
+    Log l(env);
+    QWindow* window = l.window->windowHandle();
+    if (c.start != Qt::Key_unknown) {
+        QTest::keyClick(window, c.start, Qt::AltModifier);
+        ASSERT_TRUE(l.editing());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Walleye"));
+    }
+    QToolButton* button = toolButton(l.window, kToolbar, QString::fromLatin1(c.command));
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != button; ++i)
+        QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    env.messages.expect(c.answer);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_FALSE(l.editing());
+    EXPECT_EQ(QApplication::focusWidget(), l.page);
+
+    // Nothing more is asked, written or deleted.
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_Enter);
+    EXPECT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.count(QStringLiteral("Diary")), c.pagesAfter);
+    EXPECT_FALSE(l.editing());
+    if (c.start == Qt::Key_N)
+        EXPECT_EQ(env.fieldOf(QStringLiteral("Diary"), 4, QStringLiteral("Subject")), QStringLiteral("Walleye"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, LogSafeFocus,
+                         ::testing::Values(SafeFocusCase{"SaveAfterNew", Qt::Key_N, "Save", MsgAnswer::Ok, 4},
+                                           SafeFocusCase{"SaveAfterEdit", Qt::Key_E, "Save", MsgAnswer::Ok, 3},
+                                           SafeFocusCase{"Undo", Qt::Key_E, "Cancel", MsgAnswer::Ok, 3},
+                                           SafeFocusCase{"Delete", Qt::Key_unknown, "Delete", MsgAnswer::Yes, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each toolbar command by its access key, as its tool tip names it; the typed page is what is saved.
+TEST(LogWindow, AccessKeysWriteAPageWithoutTheMouse)
+{
+    TestEnv env;
+    fill(env, 2);
+    Log l(env);
+    QWindow* window = l.window->windowHandle();
+    QTest::keyClick(window, Qt::Key_L, Qt::AltModifier); // Last
+    EXPECT_EQ(l.current(), QStringLiteral("p2"));
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier); // First
+    EXPECT_EQ(l.current(), QStringLiteral("p1"));
+    QTest::keyClick(window, Qt::Key_T, Qt::AltModifier); // Next
+    EXPECT_EQ(l.current(), QStringLiteral("p2"));
+    QTest::keyClick(window, Qt::Key_B, Qt::AltModifier); // Back
+    EXPECT_EQ(l.current(), QStringLiteral("p1"));
+
+    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(l.editing());
+    ASSERT_EQ(QApplication::focusWidget(), l.subject);
+    QTest::keyClicks(l.subject, QStringLiteral("Crappie"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), l.page);
+    QTest::keyClicks(l.page, QStringLiteral("Jigs in brush"));
+    // New is dead while editing: Alt+N types nothing into the page.
+    QTest::keyClick(window, Qt::Key_N, Qt::AltModifier);
+    env.messages.expectOk();
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("Information has been saved."));
+    EXPECT_FALSE(l.editing());
+    EXPECT_EQ(QApplication::focusWidget(), l.page);
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Diary"), 3, QStringLiteral("Subject")), QStringLiteral("Crappie"));
+    EXPECT_EQ(env.fieldOf(QStringLiteral("Diary"), 3, QStringLiteral("Page")), QStringLiteral("Jigs in brush"));
+    // Save is dead in browse.
+    QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.count(QStringLiteral("Diary")), 3);
 }
 
 // ---- the page finder ----
