@@ -4,8 +4,9 @@
 #include "data/datacombo.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "platform/datetext.h"
 #include "data/exacttext.h"
+#include "data/recordwindow.h"
+#include "platform/datetext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -124,10 +125,33 @@ public:
     void show(const QString& stored, bool) override
     {
         auto* edit = static_cast<QLineEdit*>(m_control.data());
-        edit->setText(shownValue(m_field, stored));
+        QString text = shownValue(m_field, stored);
+        const bool part = text.size() > kLineChars;
+        // A value too long for one line shows its start and cannot be changed here: read() gives it back
+        // whole, and nothing typed over a part of it is ever stored.
+        m_whole = part ? text : QString();
+        if (part)
+            text = text.left(kLineChars) + QChar(0x2026);
+        m_part = part ? text : QString();
+        if (part != edit->property(kShowsPartProperty).toBool()) {
+            edit->setProperty(kShowsPartProperty, part);
+            edit->setReadOnly(part || isBoxLocked(edit));
+            edit->setToolTip(part ? QStringLiteral("This value is too long to be shown or changed here.") : QString());
+        }
+        edit->setText(text);
         edit->home(false); // a long text shows its start
     }
-    QString read() const override { return storedValue(m_field, static_cast<QLineEdit*>(m_control.data())->text()); }
+    QString read() const override
+    {
+        auto* edit = static_cast<QLineEdit*>(m_control.data());
+        const QString text = edit->text();
+        return storedValue(m_field, !m_whole.isNull() && text == m_part ? m_whole : text);
+    }
+
+private:
+    static constexpr qsizetype kLineChars = 1000;
+    QString m_whole; // the whole value while the box shows a part of it
+    QString m_part;  // that part
 };
 
 class PlainTextBinding final : public Watched
