@@ -22,8 +22,10 @@ namespace {
 constexpr int kMaxPictureSide = 4096;
 // A picture is shown at most this large; the author's width and height scale it further down.
 constexpr int kMaxShownSide = 1024;
-// The pixels decoded for one page at most (four of the largest pictures); pictures past it show empty.
-constexpr qint64 kMaxPagePixels = 4LL * kMaxPictureSide * kMaxPictureSide;
+// What one showing of a page may decode at most, in bytes of decoded picture: one of the largest pictures at
+// 16 bits a channel (decoding it takes a second or two), or more smaller ones. Pictures past it show empty
+// until the page is shown again, each file decoding once while it stays in the cache.
+constexpr qint64 kMaxPageDecodeBytes = 8LL * kMaxPictureSide * kMaxPictureSide;
 // The decoded pictures kept, in bytes.
 constexpr int kCacheBytes = 64 << 20;
 
@@ -31,15 +33,15 @@ constexpr int kCacheBytes = 64 << 20;
 
 // Shows only what the help file and its folder hold: a picture or a style sheet is a plain file of bounded
 // size inside the help file's folder; nothing is fetched from elsewhere, and no device or FIFO is opened.
-// Each picture file is decoded once, no larger than it can be shown, and a page decodes a bounded number of
-// pixels, so that a page of many large pictures lays out quickly.
+// Each picture file is decoded once, kept no larger than it can be shown, and a page decodes a bounded amount,
+// so that a page of many large pictures lays out quickly.
 class HelpBrowser final : public QTextBrowser
 {
 public:
     HelpBrowser(const HelpFile& file, QWidget* parent) : QTextBrowser(parent), m_file(file), m_pictures(kCacheBytes) {}
 
-    // A new page starts its own count of decoded pixels.
-    void startPage() { m_pagePixels = 0; }
+    // A new page starts its own count of decoded bytes.
+    void startPage() { m_pageBytes = 0; }
     int decoded() const { return m_decoded; }
 
     QVariant loadResource(int type, const QUrl& name) override
@@ -69,10 +71,11 @@ private:
         const QSize size = reader.size();
         if (bytes.isEmpty() || !size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
             return QImage();
-        const qint64 pixels = qint64(size.width()) * size.height();
-        if (m_pagePixels + pixels > kMaxPagePixels)
+        const int depth = qMax(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+        const qint64 decodedBytes = qint64(size.width()) * size.height() * depth / 8;
+        if (m_pageBytes + decodedBytes > kMaxPageDecodeBytes)
             return QImage();
-        m_pagePixels += pixels;
+        m_pageBytes += decodedBytes;
         ++m_decoded;
         if (size.width() > kMaxShownSide || size.height() > kMaxShownSide)
             reader.setScaledSize(size.scaled(kMaxShownSide, kMaxShownSide, Qt::KeepAspectRatio));
@@ -113,7 +116,7 @@ private:
 
     const HelpFile& m_file;
     QCache<QString, QImage> m_pictures;
-    qint64 m_pagePixels = 0;
+    qint64 m_pageBytes = 0;
     int m_decoded = 0;
 };
 

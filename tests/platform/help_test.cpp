@@ -517,7 +517,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "nested more than 24 deep"},
         HostileCase{"too_many_elements", QStringLiteral("<p>x</p>").repeated(20'001), "more than 20000 elements"},
         HostileCase{"pictures_300_of_one_file", bigPictures(1, 300), nullptr, 1, 0, 1, 1},
-        HostileCase{"pictures_of_6_files_50_times", bigPictures(6, 50), nullptr, 1, 0, 4, 6}),
+        HostileCase{"pictures_of_6_files_50_times", bigPictures(6, 50), nullptr, 1, 0, 2, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
