@@ -49,11 +49,20 @@ public:
         const QString path = target(name);
         if (type != QTextDocument::ImageResource)
             return read(path);
-        // Never an empty answer: the document would then read the file itself.
-        return picture(path);
+        // Never an empty answer nor an empty picture: the document would then read the file itself, and ask
+        // again each time it lays out or paints.
+        const QImage image = picture(path);
+        return image.isNull() ? placeholder() : image;
     }
 
 private:
+    static QImage placeholder()
+    {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+
     QImage picture(const QString& path)
     {
         if (path.isEmpty())

@@ -331,7 +331,7 @@ TEST(HelpResources, OnlyPlainFilesOfTheFolderAreShownAndNothingIsFetched)
     };
     EXPECT_EQ(picture(QStringLiteral("lake.png")).size(), QSize(8, 8));
     for (const QString& source : refused) {
-        EXPECT_TRUE(picture(source).isNull()) << source.toStdString();
+        EXPECT_EQ(picture(source).size(), QSize(1, 1)) << source.toStdString(); // a blank, never the file
         EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl(source)).toByteArray().isEmpty())
             << source.toStdString();
     }
