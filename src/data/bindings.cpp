@@ -4,8 +4,9 @@
 #include "data/datacombo.h"
 #include "data/datasource.h"
 #include "data/datebox.h"
-#include "platform/datetext.h"
 #include "data/exacttext.h"
+#include "data/recordwindow.h"
+#include "platform/datetext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,6 +33,52 @@ QString storedValue(const QString& field, const QString& shown)
     if (isDateField(field))
         return storeTypedDate(shown);
     return isAmountField(field) ? storeAmount(shown) : shown;
+}
+
+// A label shows a long value cut short: at most a few lines, each no wider than a label may sensibly be, so
+// that neither the text layout nor the window's width grows with the value.
+constexpr qsizetype kLabelChars = 200;
+constexpr int kLabelLines = 4;
+constexpr int kLabelWidthInChars = 80;
+
+QString labelText(const QLabel* label, const QString& text)
+{
+    if (text.size() <= 40 && !text.contains(QLatin1Char('\n')))
+        return text;
+    const QFontMetrics metrics = label->fontMetrics();
+    const int widest = metrics.averageCharWidth() * kLabelWidthInChars;
+    const QChar ellipsis(0x2026);
+    QStringList lines = text.left(kLabelChars).split(QLatin1Char('\n'));
+    const bool cut = text.size() > kLabelChars || lines.size() > kLabelLines;
+    lines = lines.mid(0, kLabelLines);
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, widest);
+    if (cut && !lines.constLast().endsWith(ellipsis))
+        lines.last() += ellipsis;
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A word far longer than a line is broken anywhere: breaking at word boundaries first takes time that grows
+// with the square of its length.
+constexpr qsizetype kLongestWord = 2000;
+
+bool hasLongWord(const QString& text)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > kLongestWord)
+            return true;
+    }
+    return false;
+}
+
+template <typename Box> void fitWrapping(Box* box, QTextOption::WrapMode usual, const QString& text)
+{
+    const QTextOption::WrapMode mode =
+        usual != QTextOption::NoWrap && hasLongWord(text) ? QTextOption::WrapAnywhere : usual;
+    if (box->wordWrapMode() != mode)
+        box->setWordWrapMode(mode);
 }
 
 class Watched : public FieldBinding
@@ -62,7 +109,7 @@ public:
     void show(const QString& stored, bool) override
     {
         auto* label = static_cast<QLabel*>(m_control.data());
-        label->setText(shownValue(m_field, stored));
+        label->setText(labelText(label, shownValue(m_field, stored)));
     }
     QString read() const override { return {}; }
     bool editable() const override { return false; }
@@ -78,35 +125,74 @@ public:
     void show(const QString& stored, bool) override
     {
         auto* edit = static_cast<QLineEdit*>(m_control.data());
-        edit->setText(shownValue(m_field, stored));
+        QString text = shownValue(m_field, stored);
+        const bool part = text.size() > kLineChars;
+        // A value too long for one line shows its start and cannot be changed here: read() gives it back
+        // whole, and nothing typed over a part of it is ever stored.
+        m_whole = part ? text : QString();
+        if (part)
+            text = text.left(kLineChars) + QChar(0x2026);
+        m_part = part ? text : QString();
+        if (part != edit->property(kShowsPartProperty).toBool()) {
+            edit->setProperty(kShowsPartProperty, part);
+            edit->setReadOnly(part || isBoxLocked(edit));
+            edit->setToolTip(part ? QStringLiteral("This value is too long to be shown or changed here.") : QString());
+        }
+        edit->setText(text);
         edit->home(false); // a long text shows its start
     }
-    QString read() const override { return storedValue(m_field, static_cast<QLineEdit*>(m_control.data())->text()); }
+    QString read() const override
+    {
+        auto* edit = static_cast<QLineEdit*>(m_control.data());
+        const QString text = edit->text();
+        return storedValue(m_field, !m_whole.isNull() && text == m_part ? m_whole : text);
+    }
+
+private:
+    static constexpr qsizetype kLineChars = 1000;
+    QString m_whole; // the whole value while the box shows a part of it
+    QString m_part;  // that part
 };
 
 class PlainTextBinding final : public Watched
 {
 public:
-    PlainTextBinding(QPlainTextEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
+    PlainTextBinding(QPlainTextEdit* edit, const QString& field, const bool* filling)
+        : Watched(edit, field, filling), m_wrap(edit->wordWrapMode())
     {
         ExactText::follow(edit);
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this] { noteChange(); });
     }
     // The box keeps the stored text character for character (line ends, U+00A0, U+2028).
-    void show(const QString& stored, bool) override { ExactText::setText(m_control.data(), stored); }
+    void show(const QString& stored, bool) override
+    {
+        fitWrapping(static_cast<QPlainTextEdit*>(m_control.data()), m_wrap, stored);
+        ExactText::setText(m_control.data(), stored);
+    }
     QString read() const override { return ExactText::text(m_control.data()); }
+
+private:
+    QTextOption::WrapMode m_wrap;
 };
 
 class TextEditBinding final : public Watched
 {
 public:
-    TextEditBinding(QTextEdit* edit, const QString& field, const bool* filling) : Watched(edit, field, filling)
+    TextEditBinding(QTextEdit* edit, const QString& field, const bool* filling)
+        : Watched(edit, field, filling), m_wrap(edit->wordWrapMode())
     {
         ExactText::follow(edit);
         QObject::connect(edit, &QTextEdit::textChanged, edit, [this] { noteChange(); });
     }
-    void show(const QString& stored, bool) override { ExactText::setText(m_control.data(), stored); }
+    void show(const QString& stored, bool) override
+    {
+        fitWrapping(static_cast<QTextEdit*>(m_control.data()), m_wrap, stored);
+        ExactText::setText(m_control.data(), stored);
+    }
     QString read() const override { return ExactText::text(m_control.data()); }
+
+private:
+    QTextOption::WrapMode m_wrap;
 };
 
 class ComboBinding final : public Watched

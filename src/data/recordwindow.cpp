@@ -101,13 +101,15 @@ void RecordCommand::onClick(QObject* context, const std::function<void()>& f) co
         QObject::connect(m_action.data(), &QAction::triggered, context, [f] { f(); });
 }
 
+const char* const kShowsPartProperty = "quorvikShowsPart";
+
 void setBoxLocked(QWidget* box, bool locked)
 {
     if (!box)
         return;
     box->setProperty(kLockedProperty, locked);
     if (auto* line = qobject_cast<QLineEdit*>(box)) {
-        line->setReadOnly(locked);
+        line->setReadOnly(locked || line->property(kShowsPartProperty).toBool());
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
         plain->setReadOnly(locked);
     } else if (auto* text = qobject_cast<QTextEdit*>(box)) {

@@ -44,6 +44,9 @@ private:
 // Locks or unlocks a bound box: locked, its text can be read, selected and scrolled but not changed,
 // and a drop-down offers no choice. Line edits, text edits, combo boxes and spin boxes are handled.
 void setBoxLocked(QWidget* box, bool locked);
+// A one-line box that shows a stored value cut short stays read-only, locked or not: what it shows is not the
+// value, so nothing typed into it may be stored (set by its binding).
+extern const char* const kShowsPartProperty;
 bool isBoxLocked(const QWidget* box);
 
 // Text selection of a box: the whole text with the caret at its start, or none.
@@ -59,11 +62,11 @@ struct RecordSetup
     QWidget* window = nullptr; // parent of the message boxes; watched for activation and closing
     DataSource* data = nullptr;
 
-    QList<QWidget*> boundBoxes;      // locked in the browse state
-    QWidget* keyBox = nullptr;       // Save refuses it while its text is exactly empty (with emptyKey set)
-    QWidget* newFocus = nullptr;     // where New puts the focus; keyBox when not given
-    QWidget* editFocus = nullptr;    // where Edit puts the focus; keyBox when not given
-    DateBox* datePicker = nullptr;   // enabled only while editing; New sets it to today; Save takes it first
+    QList<QWidget*> boundBoxes;    // locked in the browse state
+    QWidget* keyBox = nullptr;     // Save refuses it while its text is exactly empty (with emptyKey set)
+    QWidget* newFocus = nullptr;   // where New puts the focus; keyBox when not given
+    QWidget* editFocus = nullptr;  // where Edit puts the focus; keyBox when not given
+    DateBox* datePicker = nullptr; // enabled only while editing; New sets it to today; Save takes it first
 
     RecordCommand newCommand, editCommand, cancelCommand, saveCommand, deleteCommand;
     // Closes the window. A close button shared by several record sets goes into browseOnly instead and

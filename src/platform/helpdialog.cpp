@@ -86,6 +86,10 @@ bool HelpDialog::open(const QString& topic, QWidget* caller)
         m_messages.warning(caller, messageLines({QStringLiteral("Help cannot be shown."), what}), helpTitle());
         return false;
     }
+    if (const QString problem = file->topicProblem(topic); !problem.isEmpty()) {
+        m_messages.warning(caller, messageLines({QStringLiteral("Help cannot be shown."), problem}), helpTitle());
+        return false;
+    }
     if (!m_window) {
         m_window = new HelpWindow();
         m_window->setAttribute(Qt::WA_DeleteOnClose);

@@ -44,7 +44,106 @@ QString forDecimalSign(QString html, const QLocale& locale)
     return html;
 }
 
+// The elements that hold blocks of their own and can be nested one in another.
+bool isNesting(QStringView tag)
+{
+    static const QStringList tags = {QStringLiteral("table"), QStringLiteral("ul"),         QStringLiteral("ol"),
+                                     QStringLiteral("dl"),    QStringLiteral("blockquote"), QStringLiteral("div"),
+                                     QStringLiteral("dir"),   QStringLiteral("menu"),       QStringLiteral("center")};
+    for (const QString& name : tags) {
+        if (tag.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+struct Shape
+{
+    int elements = 0;
+    int nesting = 0;
+    int tableNesting = 0;
+};
+
+// Reads the tags of a page in one pass, as the document's parser nests them: a closing tag closes every
+// element opened since its own; one that closes nothing open is ignored.
+Shape shapeOf(const QString& html)
+{
+    Shape shape;
+    QList<QString> open;
+    int tables = 0;
+    const qsizetype size = html.size();
+    qsizetype i = 0;
+    while ((i = html.indexOf(QLatin1Char('<'), i)) >= 0) {
+        ++i;
+        const bool closing = i < size && html.at(i) == QLatin1Char('/');
+        if (closing)
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < size && (html.at(i).isLetterOrNumber()))
+            ++i;
+        const QStringView name = QStringView(html).mid(nameStart, i - nameStart);
+        // The rest of the tag, quoted attribute values included.
+        QChar quote;
+        while (i < size) {
+            const QChar c = html.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                break;
+            }
+            ++i;
+        }
+        if (name.isEmpty())
+            continue;
+        if (!closing) {
+            ++shape.elements;
+            if (isNesting(name)) {
+                open.append(name.toString().toLower());
+                if (open.constLast() == QLatin1String("table"))
+                    ++tables;
+                shape.nesting = qMax(shape.nesting, int(open.size()));
+                shape.tableNesting = qMax(shape.tableNesting, tables);
+            }
+        } else if (isNesting(name)) {
+            const QString tag = name.toString().toLower();
+            const qsizetype at = open.lastIndexOf(tag);
+            for (qsizetype k = open.size() - 1; at >= 0 && k >= at; --k) {
+                if (open.at(k) == QLatin1String("table"))
+                    --tables;
+                open.removeLast();
+            }
+        }
+    }
+    return shape;
+}
+
 } // namespace
+
+QString HelpFile::topicProblem(const QString& topic) const
+{
+    const auto it = m_topics.constFind(topic);
+    if (it == m_topics.constEnd())
+        return {};
+    const QString what = topic == contentsTopic() ? QStringLiteral("The contents page of the help file")
+                                                  : QStringLiteral("The help topic %1").arg(topic);
+    if (it->size() > kMaxTopicChars)
+        return QStringLiteral("%1 is larger than %2 characters; it is not shown.").arg(what).arg(kMaxTopicChars);
+    const Shape shape = shapeOf(*it);
+    if (shape.tableNesting > kMaxTableNesting)
+        return QStringLiteral("%1 has tables nested more than %2 deep; it is not shown.")
+            .arg(what)
+            .arg(kMaxTableNesting);
+    if (shape.nesting > kMaxNesting)
+        return QStringLiteral("%1 has lists, tables or quotes nested more than %2 deep; it is not shown.")
+            .arg(what)
+            .arg(kMaxNesting);
+    if (shape.elements > kMaxElements)
+        return QStringLiteral("%1 holds more than %2 elements; it is not shown.").arg(what).arg(kMaxElements);
+    return {};
+}
 
 std::optional<HelpFile> HelpFile::load(const QString& path, QString* error)
 {

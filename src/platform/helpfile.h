@@ -29,10 +29,19 @@ public:
     QString topicTitle(const QString& topic) const;
     // The folder the file was read from: the only place its pictures and style sheets come from.
     QString folder() const { return m_folder; }
+    // Why the topic cannot be laid out in reasonable time (tables or lists nested too deep, too many
+    // elements), in one sentence; empty when it can be shown.
+    QString topicProblem(const QString& topic) const;
 
     // The largest help file read, and the largest file it may show from its folder.
     static constexpr qint64 kMaxFileBytes = 16LL << 20;
     static constexpr qint64 kMaxResourceBytes = 8LL << 20;
+    // The most a topic may hold: the text layout takes time that grows steeply with each table nested in
+    // another, and with the depth of nested lists and quotes.
+    static constexpr int kMaxTableNesting = 4;
+    static constexpr int kMaxNesting = 24;
+    static constexpr int kMaxElements = 20'000;
+    static constexpr qsizetype kMaxTopicChars = 1'000'000;
 
 private:
     QString m_style;

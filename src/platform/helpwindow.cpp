@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCache>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -18,34 +20,83 @@ namespace quorvik {
 namespace {
 
 constexpr int kMaxPictureSide = 4096;
+// A picture is shown at most this large; the author's width and height scale it further down.
+constexpr int kMaxShownSide = 1024;
+// What one showing of a page may decode at most, in bytes of decoded picture: one of the largest pictures at
+// 16 bits a channel (decoding it takes a second or two), or more smaller ones. Pictures past it show empty
+// until the page is shown again, each file decoding once while it stays in the cache.
+constexpr qint64 kMaxPageDecodeBytes = 8LL * kMaxPictureSide * kMaxPictureSide;
+// The decoded pictures kept, in bytes.
+constexpr int kCacheBytes = 64 << 20;
+
+} // namespace
 
 // Shows only what the help file and its folder hold: a picture or a style sheet is a plain file of bounded
 // size inside the help file's folder; nothing is fetched from elsewhere, and no device or FIFO is opened.
+// Each picture file is decoded once, kept no larger than it can be shown, and a page decodes a bounded amount,
+// so that a page of many large pictures lays out quickly.
 class HelpBrowser final : public QTextBrowser
 {
 public:
-    HelpBrowser(const HelpFile& file, QWidget* parent) : QTextBrowser(parent), m_file(file) {}
+    HelpBrowser(const HelpFile& file, QWidget* parent) : QTextBrowser(parent), m_file(file), m_pictures(kCacheBytes) {}
+
+    // A new page starts its own count of decoded bytes.
+    void startPage() { m_pageBytes = 0; }
+    int decoded() const { return m_decoded; }
 
     QVariant loadResource(int type, const QUrl& name) override
     {
-        const QByteArray bytes = read(name);
+        const QString path = target(name);
         if (type != QTextDocument::ImageResource)
-            return bytes;
-        // A picture is decoded only when the size it claims is a sane one.
-        QImage image;
-        QBuffer buffer;
-        buffer.setData(bytes);
-        QImageReader reader(&buffer);
-        const QSize size = reader.size();
-        if (!bytes.isEmpty() && size.isValid() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide)
-            reader.read(&image);
-        // Never an empty answer: the document would then read the file itself.
-        return image;
+            return read(path);
+        // Never an empty answer nor an empty picture: the document would then read the file itself, and ask
+        // again each time it lays out or paints.
+        const QImage image = picture(path);
+        return image.isNull() ? placeholder() : image;
     }
 
 private:
-    // The file's bytes when it may be shown, else none.
-    QByteArray read(const QUrl& name) const
+    static QImage placeholder()
+    {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+
+    QImage picture(const QString& path)
+    {
+        if (path.isEmpty())
+            return QImage();
+        const QFileInfo info(path);
+        const QString key =
+            QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+        if (const QImage* kept = m_pictures.object(key))
+            return *kept;
+        const QByteArray bytes = read(path);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        QImageReader reader(&buffer);
+        // A picture is decoded only when the size it claims is a sane one and the page has room for it.
+        const QSize size = reader.size();
+        if (bytes.isEmpty() || !size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+            return QImage();
+        const int depth = qMax(32, int(QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel()));
+        const qint64 decodedBytes = qint64(size.width()) * size.height() * depth / 8;
+        if (m_pageBytes + decodedBytes > kMaxPageDecodeBytes)
+            return QImage();
+        m_pageBytes += decodedBytes;
+        ++m_decoded;
+        if (size.width() > kMaxShownSide || size.height() > kMaxShownSide)
+            reader.setScaledSize(size.scaled(kMaxShownSide, kMaxShownSide, Qt::KeepAspectRatio));
+        QImage image;
+        reader.read(&image);
+        const qsizetype cost = image.sizeInBytes();
+        m_pictures.insert(key, new QImage(image), int(qMin<qsizetype>(cost, kCacheBytes)));
+        return image;
+    }
+
+    // The file's path when it may be shown, else empty.
+    QString target(const QUrl& name) const
     {
         const QString folder = m_file.folder();
         if (folder.isEmpty() || name.isEmpty())
@@ -61,16 +112,22 @@ private:
         const QString target = QFileInfo(path).canonicalFilePath();
         if (inside.isEmpty() || target.isEmpty() || !target.startsWith(inside + QLatin1Char('/')))
             return {};
+        return target;
+    }
+
+    static QByteArray read(const QString& path)
+    {
         QByteArray bytes;
-        if (readRegularFile(target, HelpFile::kMaxResourceBytes, &bytes) != ReadRefusal::None)
+        if (path.isEmpty() || readRegularFile(path, HelpFile::kMaxResourceBytes, &bytes) != ReadRefusal::None)
             return {};
         return bytes;
     }
 
     const HelpFile& m_file;
+    QCache<QString, QImage> m_pictures;
+    qint64 m_pageBytes = 0;
+    int m_decoded = 0;
 };
-
-} // namespace
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 {
@@ -146,9 +203,25 @@ QString HelpWindow::currentTopic() const
     return m_position >= 0 ? m_history.at(m_position) : QString();
 }
 
+QTextBrowser* HelpWindow::browser() const
+{
+    return m_browser;
+}
+
+int HelpWindow::picturesDecoded() const
+{
+    return m_browser->decoded();
+}
+
 void HelpWindow::display(const QString& topic)
 {
-    m_browser->setHtml(m_file.topicPage(topic));
+    // A page the layout would take too long over is refused before it reaches the document.
+    const QString problem = m_file.topicProblem(topic);
+    m_browser->startPage();
+    if (problem.isEmpty())
+        m_browser->setHtml(m_file.topicPage(topic));
+    else
+        m_browser->setPlainText(QStringLiteral("Help cannot be shown.\n") + problem);
 }
 
 void HelpWindow::followLink(const QUrl& url)

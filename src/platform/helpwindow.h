@@ -11,6 +11,8 @@ class QUrl;
 
 namespace quorvik {
 
+class HelpBrowser;
+
 // The help window, titled "Quorvik Help": one topic of the help file at a time, with Contents, Back and
 // Forward; links between topics are followed inside the window.
 class HelpWindow final : public QWidget
@@ -24,7 +26,9 @@ public:
     // Shows a topic of the help file; false for an unknown topic.
     bool showTopic(const QString& topic);
     QString currentTopic() const;
-    QTextBrowser* browser() const { return m_browser; }
+    QTextBrowser* browser() const;
+    // The pictures decoded since the window opened (each file once, while it stays in the cache).
+    int picturesDecoded() const;
 
 private:
     void display(const QString& topic);
@@ -32,7 +36,7 @@ private:
     void updateActions();
 
     HelpFile m_file;
-    QTextBrowser* m_browser = nullptr;
+    HelpBrowser* m_browser = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
     QStringList m_history;

@@ -32,7 +32,21 @@ int readOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
     }
 }
 
+// The largest single allocation of the engine since the guard started.
+qint64 largestAllocation()
+{
+    sqlite3_int64 current = 0;
+    sqlite3_int64 largest = 0;
+    sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 0);
+    return largest;
+}
+
 } // namespace
+
+qint64 valueBytes(const ReportLimits& limits)
+{
+    return qMax<qint64>(1, limits.memoryBytes / 4);
+}
 
 QString fileLabel(const QString& path)
 {
@@ -77,7 +91,7 @@ bool ReportConnection::open(const QString& path, QString* error)
     return true;
 }
 
-void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel)
+void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel, bool counting)
 {
     endWatch();
     m_limits = limits;
@@ -85,12 +99,20 @@ void ReportConnection::startGuard(const ReportLimits& limits, const std::atomic<
     m_rowBytes = 0;
     m_stop = QueryStop::None;
     m_heapBase = sqlite3_memory_used();
-    // No single value may outgrow the memory limit either. The cap is twice the limit: SQLite grows a value by
-    // doubling only while the double fits under the cap, and after that a few bytes at a time, copying it whole
-    // each time; with room to double, a growing value passes the limit and the memory check stops it at once.
+    // One value may take at most a quarter of the memory limit (with its copy as text, three quarters). The
+    // engine refuses a stored value longer than twice that before reading it. A value that grows (a string
+    // built row by row) is stopped by the check of the largest allocation while it still grows by doubling:
+    // past half the length cap SQLite would regrow it a few bytes at a time, copying it whole each time.
     const qint64 length =
-        qBound<qint64>(1, 2 * limits.memoryBytes, qint64(sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, -1)));
+        qBound<qint64>(1, 2 * valueBytes(limits), qint64(sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, -1)));
     sqlite3_limit(m_db.handle(), SQLITE_LIMIT_LENGTH, int(length));
+    // The largest allocation is counted for the whole program: only the connection that reads the records
+    // starts it afresh, so that a count beside it never hides a value the records read.
+    if (!counting) {
+        sqlite3_int64 current = 0;
+        sqlite3_int64 largest = 0;
+        sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 1);
+    }
     sqlite3_progress_handler(m_db.handle(), 1000, &ReportConnection::progress, this);
     m_watchEnd = false;
     m_watchdog = std::thread([this] { watch(); });
@@ -109,7 +131,7 @@ QueryStop ReportConnection::check()
         stopFor(QueryStop::Cancelled);
     else if (started != 0 && nowNs() - started > m_limits.timeMs * 1'000'000)
         stopFor(QueryStop::Time);
-    else if (sqlite3_memory_used() - m_heapBase > m_limits.memoryBytes)
+    else if (sqlite3_memory_used() - m_heapBase > m_limits.memoryBytes || largestAllocation() > valueBytes(m_limits))
         stopFor(QueryStop::Memory);
     return m_stop.load();
 }
@@ -152,6 +174,11 @@ int ReportConnection::step(SqlStatement& statement)
     m_stepStart = nowNs();
     statement.step();
     m_stepStart = 0;
+    // A value longer than the cap, or one that was read whole but is too large to be copied as text.
+    if (statement.code() == SQLITE_TOOBIG)
+        stopFor(QueryStop::Memory);
+    if (check() != QueryStop::None)
+        return SQLITE_INTERRUPT;
     return statement.code();
 }
 
@@ -217,15 +244,22 @@ void bindRow(SqlStatement& statement, qint64 selectedRow)
         statement.bindNull(index);
 }
 
-QStringList rowValues(const SqlStatement& statement, qint64* bytes)
+QStringList rowValues(const SqlStatement& statement, qint64* bytes, qint64 room)
 {
     const int count = statement.columnCount();
-    QStringList row;
-    row.reserve(count);
     qint64 total = 0;
+    for (int i = 0; i < count; ++i)
+        total += static_cast<qint64>(statement.bytes(i).size()) + 16;
+    QStringList row;
+    if (total > room) {
+        // Counted, never copied: the caller stops on the count.
+        if (bytes)
+            *bytes = total;
+        return row;
+    }
+    row.reserve(count);
     for (int i = 0; i < count; ++i) {
         const std::string_view text = statement.bytes(i);
-        total += static_cast<qint64>(text.size()) + 16;
         row << (text.data() ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) : QString());
     }
     if (bytes)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,10 @@ struct ReportLimits
     qint64 timeMs = 30'000;           // the longest wait for the engine to give the next record
     qint64 memoryBytes = 512LL << 20; // text of the rows read, and what the engine allocates meanwhile
 };
+
+// The longest value a report reads: a quarter of the memory limit, since its text takes twice its bytes
+// again. A longer one stops the query like the memory limit.
+qint64 valueBytes(const ReportLimits& limits);
 
 // Why a guarded query stopped early.
 enum class QueryStop { None, Cancelled, Time, Memory };
@@ -33,10 +38,13 @@ public:
     bool open(const QString& path, QString* error);
     sqlite3* handle() const { return m_db.handle(); }
 
-    // Guards the statements stepped from now on.
-    void startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel);
+    // Guards the statements stepped from now on; counting for a connection that only counts the records
+    // beside the one that reads them.
+    void startGuard(const ReportLimits& limits, const std::atomic<bool>* cancel, bool counting = false);
     // Counts the text of a row read; false once the memory limit is passed.
     bool addRowBytes(qint64 bytes);
+    // What the rows read may still count.
+    qint64 rowRoom() const { return m_limits.memoryBytes - m_rowBytes; }
     // One step of a statement: the next row within the time limit.
     int step(SqlStatement& statement);
     QueryStop stop() const { return m_stop.load(); }
@@ -73,8 +81,10 @@ QStringList columnNames(const SqlStatement& statement);
 // Binds the selected row (0 for none) to :row when the statement uses it.
 void bindRow(SqlStatement& statement, qint64 selectedRow);
 
-// The text of the current row's columns.
-QStringList rowValues(const SqlStatement& statement, qint64* bytes = nullptr);
+// The text of the current row's columns; bytes receives what they count. A row that counts more than room
+// is not copied: the answer is empty.
+QStringList rowValues(const SqlStatement& statement, qint64* bytes = nullptr,
+                      qint64 room = std::numeric_limits<qint64>::max());
 
 QString fileLabel(const QString& path);
 

@@ -547,7 +547,12 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
         const int rc = connection.step(headerStatement);
         if (!stepOk(rc, headerWhere, error))
             return false;
-        headerScope.setValues(rc == SQLITE_ROW ? rowValues(headerStatement) : QStringList());
+        if (rc == SQLITE_ROW) {
+            qint64 bytes = 0;
+            headerScope.setValues(rowValues(headerStatement, &bytes, connection.rowRoom()));
+            if (!connection.addRowBytes(bytes))
+                return stepOk(rc, headerWhere, error);
+        }
         headerStatement.reset();
     }
     if (count) {
@@ -591,7 +596,7 @@ bool ReportRun::run(ReportDocument& document, const std::atomic<bool>& cancel, Q
     int rc = SQLITE_DONE;
     while ((rc = connection.step(*records)) == SQLITE_ROW) {
         qint64 bytes = 0;
-        recordScope.setValues(rowValues(*records, &bytes));
+        recordScope.setValues(rowValues(*records, &bytes, connection.rowRoom()));
         if (!connection.addRowBytes(bytes))
             break;
         if (report.isList()) {
@@ -810,7 +815,7 @@ static void countRecords(const ReportRun& run, const std::atomic<bool>& stop, Re
         !prepareSelect(connection.handle(), run.countSql, run.queryWhere, &count, nullptr, &ignored))
         return;
     bindRow(count, run.selectedRow);
-    connection.startGuard(run.limits, &stop);
+    connection.startGuard(run.limits, &stop, true);
     if (connection.step(count) == SQLITE_ROW && !stop.load())
         document.setRowsExpected(count.integer(0));
 }

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -96,6 +98,7 @@ void resizeForFont(QWidget* window, QSize designSize)
 void fitWindowToContents(QWidget* window)
 {
     window->resize(window->size().expandedTo(window->minimumSizeHint()));
+    keepOnScreen(window);
     QLayout* layout = window->layout();
     if (!layout)
         return;
@@ -125,6 +128,19 @@ void fitWindowToContents(QWidget* window)
         }
         lack = now;
     }
+    keepOnScreen(window);
+}
+
+void keepOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size();
+    if (window->width() > room.width() || window->height() > room.height())
+        window->resize(window->size().boundedTo(room));
 }
 
 } // namespace quorvik

@@ -39,7 +39,11 @@ double fontScale(const QWidget* widget);
 // proportion, and it grows further where its contents need more room.
 void resizeForFont(QWidget* window, QSize designSize);
 
-// Grows a window to what its layout needs (wrapped texts included), never shrinking it below its size.
+// Grows a window to what its layout needs (wrapped texts included), never shrinking it below its size, nor
+// growing it beyond the screen.
 void fitWindowToContents(QWidget* window);
+
+// Shrinks a window that is larger than the screen's free area to that area.
+void keepOnScreen(QWidget* window);
 
 } // namespace quorvik

@@ -1,8 +1,8 @@
 #include "data/shippedfiles.h"
-#include "platform/programfolder.h"
 #include "platform/helpdialog.h"
 #include "platform/helpfile.h"
 #include "platform/helpwindow.h"
+#include "platform/programfolder.h"
 #include "testenv.h"
 
 #include <QAction>
@@ -15,7 +15,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -327,7 +331,7 @@ TEST(HelpResources, OnlyPlainFilesOfTheFolderAreShownAndNothingIsFetched)
     };
     EXPECT_EQ(picture(QStringLiteral("lake.png")).size(), QSize(8, 8));
     for (const QString& source : refused) {
-        EXPECT_TRUE(picture(source).isNull()) << source.toStdString();
+        EXPECT_EQ(picture(source).size(), QSize(1, 1)) << source.toStdString(); // a blank, never the file
         EXPECT_TRUE(browser->loadResource(QTextDocument::StyleSheetResource, QUrl(source)).toByteArray().isEmpty())
             << source.toStdString();
     }
@@ -365,6 +369,156 @@ TEST(HelpResources, AHelpFileThatIsNoPlainFileOrTooLargeIsRefused)
         EXPECT_TRUE(env.messages.last().text.contains(c.why)) << env.messages.last().text.toStdString();
     }
 }
+
+} // namespace
+} // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+QString nested(const QString& open, const QString& close, int depth, const QString& inside = QStringLiteral("x"))
+{
+    QString html;
+    for (int i = 0; i < depth; ++i)
+        html += open;
+    html += inside;
+    for (int i = 0; i < depth; ++i)
+        html += close;
+    return html;
+}
+
+int frameDepth(QTextFrame* frame)
+{
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames())
+        deepest = qMax(deepest, 1 + frameDepth(child));
+    return deepest;
+}
+
+int listDepth(QTextDocument* document)
+{
+    int deepest = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList())
+            deepest = qMax(deepest, list->format().indent());
+    }
+    return deepest;
+}
+
+struct HostileCase
+{
+    const char* name;
+    QString body;    // of the contents page
+    const char* why; // part of the refusal; nullptr when the page is shown
+    int tables = 0;  // the deepest nesting of tables the shown document may hold
+    int lists = 0;   // the deepest nesting of lists it may hold
+    int decodes = 0; // the most pictures it may decode
+    int files = 0;   // the picture files it shows
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QString bigPictures(int files, int repeats)
+{
+    QString html;
+    for (int r = 0; r < repeats; ++r) {
+        for (int f = 0; f < files; ++f)
+            html += QStringLiteral("<img src=\"big%1.png\" width=\"40\" height=\"40\">").arg(f);
+    }
+    return html;
+}
+
+class HostileHelp : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+// A help page that would take the layout long is refused before it is laid out; one that is shown holds no
+// deeper nesting than allowed and decodes a bounded number of pictures, each file once.
+TEST_P(HostileHelp, IsShownOrRefusedWithinBoundedWork)
+{
+    const HostileCase& c = GetParam();
+    TestEnv env;
+    if (c.files > 0) {
+        QImage big(4096, 4096, QImage::Format_RGB32);
+        big.fill(Qt::darkCyan);
+        const QString first = env.folder() + QStringLiteral("/big0.png");
+        ASSERT_TRUE(big.save(first));
+        for (int f = 1; f < c.files; ++f)
+            ASSERT_TRUE(QFile::copy(first, env.folder() + QStringLiteral("/big%1.png").arg(f)));
+    }
+    const QString path = env.folder() + QStringLiteral("/trelby.hlp");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<html><body><a name=\"contents\"></a><h1>Help</h1>%1<a name=\"10\"></a><h1>Main</h1>"
+                              "<p><a href=\"#contents\">Contents</a></p></body></html>")
+                   .arg(c.body)
+                   .toUtf8());
+    file.close();
+
+    HelpDialog help(env.messages);
+    help.setHelpFile(path);
+    if (c.why) {
+        env.messages.expectOk();
+        EXPECT_FALSE(help.showContents());
+        ASSERT_EQ(env.messages.count(), 1);
+        EXPECT_TRUE(env.messages.last().text.startsWith(QLatin1String("Help cannot be shown.\n")));
+        EXPECT_TRUE(env.messages.last().text.contains(QLatin1String(c.why))) << env.messages.last().text.toStdString();
+        EXPECT_EQ(help.window(), nullptr) << "nothing was laid out";
+        // Reached by a link from another topic, the window says why in place of the page.
+        env.messages.clear();
+        ASSERT_TRUE(help.showTopic(10));
+        Q_EMIT help.window()->browser()->anchorClicked(QUrl(QStringLiteral("#contents")));
+        const QString text = help.window()->browser()->toPlainText();
+        EXPECT_TRUE(text.startsWith(QLatin1String("Help cannot be shown."))) << text.left(200).toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.why)));
+        EXPECT_EQ(env.messages.count(), 0);
+        return;
+    }
+    ASSERT_TRUE(help.showContents());
+    HelpWindow* window = help.window();
+    ASSERT_NE(window, nullptr);
+    window->grab();
+    QTextDocument* document = window->browser()->document();
+    EXPECT_LE(frameDepth(document->rootFrame()), c.tables);
+    EXPECT_LE(listDepth(document), c.lists);
+    EXPECT_LE(window->picturesDecoded(), c.decodes);
+    // Shown again, a picture already decoded is not decoded again: each file is decoded once at most.
+    for (int again = 0; again < 2; ++again) {
+        ASSERT_TRUE(help.showTopic(10));
+        ASSERT_TRUE(help.showContents());
+        window->grab();
+    }
+    EXPECT_LE(window->picturesDecoded(), c.files);
+    EXPECT_EQ(env.messages.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileHelp,
+    ::testing::Values(
+        HostileCase{"tables_4", nested(QStringLiteral("<table><tr><td>"), QStringLiteral("</td></tr></table>"), 4),
+                    nullptr, 4, 0, 0},
+        HostileCase{"tables_20", nested(QStringLiteral("<table><tr><td>"), QStringLiteral("</td></tr></table>"), 20),
+                    "has tables nested more than 4 deep"},
+        HostileCase{
+            "tables_25",
+            nested(QStringLiteral("<table border=1><tr><td>a</td><td>"), QStringLiteral("</td></tr></table>"), 25),
+            "has tables nested more than 4 deep"},
+        HostileCase{"tables_3000_unclosed", QStringLiteral("<table><tr><td>").repeated(3000),
+                    "has tables nested more than 4 deep"},
+        HostileCase{"tables_closed_by_other_tags",
+                    QStringLiteral("<ul><table><tr><td></ul>").repeated(50) + QStringLiteral("<p>end</p>"), nullptr, 1,
+                    1, 0},
+        HostileCase{"lists_24", nested(QStringLiteral("<ul><li>"), QStringLiteral("</li></ul>"), 24), nullptr, 0, 24,
+                    0},
+        HostileCase{"lists_20000", nested(QStringLiteral("<ul><li>"), QStringLiteral("</li></ul>"), 20'000),
+                    "nested more than 24 deep"},
+        HostileCase{"too_many_elements", QStringLiteral("<p>x</p>").repeated(20'001), "more than 20000 elements"},
+        HostileCase{"pictures_300_of_one_file", bigPictures(1, 300), nullptr, 1, 0, 1, 1},
+        HostileCase{"pictures_of_6_files_50_times", bigPictures(6, 50), nullptr, 1, 0, 2, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorvik::test

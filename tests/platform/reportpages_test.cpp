@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -386,6 +387,53 @@ INSTANTIATE_TEST_SUITE_P(
                     {60'000, 1 << 20},
                     {QStringLiteral("read more than 1 MB"), QStringLiteral("too big")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stored value too large for the memory limit stops the report before it is copied; one far too large is
+// not even read. The limit is 2 MB here: a value counts against a quarter of it.
+TEST_F(RunawayTest, AHugeStoredValueIsStoppedByTheMemoryLimit)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype length;
+        bool read; // read by the engine before the stop
+    };
+    for (const Case& c : {Case{"read_but_not_copied", 700 << 10, true}, Case{"never_read", 3 << 20, false}}) {
+        SCOPED_TRACE(c.name);
+        env.exec(QStringLiteral("DELETE FROM \"Booking\""));
+        QSqlQuery insert(env.database.connection());
+        ASSERT_TRUE(insert.prepare(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Remarks\") VALUES (?, ?)")));
+        insert.addBindValue(QStringLiteral("Huge"));
+        insert.addBindValue(QString(c.length, QLatin1Char('r')));
+        ASSERT_TRUE(insert.exec());
+        insert.finish();
+        const QString path =
+            writeTemplate(env, QStringLiteral("huge.rpt"),
+                          QStringLiteral("[report]\ntitle = Huge\n[query]\nSELECT \"Name\", "
+                                         "\"Remarks\" FROM \"Booking\"\n[detail]\n{Name}: {Remarks}\n"));
+        report.setLimits({60'000, 2 << 20});
+        report.setReportFileName(path);
+        ASSERT_TRUE(report.run());
+        QPointer<ReportPreview> preview = report.previews().constFirst();
+        env.messages.expectOk();
+        ASSERT_TRUE(waitClosed(preview));
+        ASSERT_EQ(env.messages.count(), 1);
+        EXPECT_TRUE(env.messages.last().text.contains(
+            QLatin1String("The query on line 4 read more than 2 MB and was stopped.")))
+            << env.messages.last().text.toStdString();
+        // The largest allocation of the engine since the report started.
+        sqlite3_int64 current = 0;
+        sqlite3_int64 largest = 0;
+        sqlite3_status64(SQLITE_STATUS_MALLOC_SIZE, &current, &largest, 0);
+        if (c.read) {
+            EXPECT_GE(largest, c.length);
+        } else {
+            EXPECT_LT(largest, c.length) << "the value was read";
+        }
+        env.messages.clear();
+    }
+    expectUsable();
+}
 
 TEST_F(RunawayTest, CancelStopsTheReportAndClosesThePreview)
 {

@@ -2,14 +2,14 @@
 #include "app/windowfactories.h"
 #include "data/amounttext.h"
 #include "data/datasource.h"
-#include "data/shippedfiles.h"
-#include "platform/programfolder.h"
 #include "data/recordwindow.h"
+#include "data/shippedfiles.h"
+#include "loadedmain.h"
 #include "main/invoice/invoicewindow.h"
 #include "platform/helpdialog.h"
+#include "platform/programfolder.h"
 #include "platform/reportcomponent.h"
 #include "platform/reportpreview.h"
-#include "loadedmain.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -758,3 +759,61 @@ TEST(InvoiceFromMainWindow, ShowInvoiceOpensTheCurrentBookingAndHidesTheMainWind
 }
 
 } // namespace
+
+// ---- huge stored values ----
+
+// A 100,000-character value in the letterhead and the Bill To boxes: the window grows no larger than for an
+// ordinary booking and stays on the screen, and Save writes the long values back exactly as stored, since the
+// user did not change them.
+TEST_F(InvoiceTest, AHugeStoredValueKeepsTheWindowOnTheScreenAndIsStoredUnchanged)
+{
+    open(rows[0]);
+    const QSize ordinary = window->size();
+    const int ordinaryLeft = window->geometry().left();
+    click("cmdExit");
+    processDeletes();
+
+    const QString huge(100'000, QLatin1Char('w'));
+    const QString lines = QStringLiteral("first line\r\n") + huge + QStringLiteral("\nlast line");
+    env.exec(QStringLiteral("UPDATE \"Guide Info\" SET \"Address\" = '%1'").arg(huge));
+    const qint64 row = insert({{QStringLiteral("Date"), QStringLiteral("2025-06-01")},
+                               {QStringLiteral("Name"), huge},
+                               {QStringLiteral("Address"), huge},
+                               {QStringLiteral("Lake"), huge},
+                               {QStringLiteral("Goods"), lines},
+                               {QStringLiteral("Total Charge"), QStringLiteral("250.00")},
+                               {QStringLiteral("Deposit Amount"), QStringLiteral("50.00")}});
+    open(row);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), qMax(ordinary.width(), screen.width()));
+    EXPECT_LE(window->height(), qMax(ordinary.height(), screen.height()));
+    EXPECT_GE(window->geometry().left(), qMin(ordinaryLeft, screen.left()));
+    // The letterhead shows the address cut short; the multi-line box breaks the long word anywhere.
+    const QString address = box<QLabel>("Label2")->text();
+    EXPECT_LE(address.size(), 201);
+    EXPECT_TRUE(address.startsWith(QStringLiteral("wwww")));
+    EXPECT_TRUE(address.endsWith(QChar(0x2026)));
+    EXPECT_EQ(box<QPlainTextEdit>("Text11")->wordWrapMode(), QTextOption::WrapAnywhere);
+    // A one-line box shows the start of the value and stays read-only after Edit: nothing typed over a part
+    // of the value can be stored.
+    EXPECT_EQ(text("Text1").size(), 1001);
+    EXPECT_TRUE(text("Text1").endsWith(QChar(0x2026)));
+
+    click("cmdEdit");
+    EXPECT_TRUE(box("Text1")->isReadOnly());
+    EXPECT_FALSE(box("Text4")->isReadOnly());
+    typeInto("Text1", QStringLiteral("Typed"));
+    EXPECT_EQ(text("Text1").size(), 1001);
+    env.messages.expectOk();
+    click("cmdSave");
+    ASSERT_EQ(env.messages.count(), 1);
+    EXPECT_EQ(env.messages.last().text, QStringLiteral("Changes have been Saved."));
+    EXPECT_LE(window->width(), qMax(ordinary.width(), screen.width()));
+    click("cmdExit");
+    processDeletes();
+    for (const char* field : {"Name", "Address", "Lake"})
+        EXPECT_TRUE(stored(row, field) == huge) << field << " holds " << stored(row, field).size() << " characters";
+    EXPECT_TRUE(stored(row, "Goods") == lines);
+    EXPECT_EQ(stored(row, "Sub Total"), QStringLiteral("250.00"));
+    EXPECT_TRUE(env.fieldOf(QStringLiteral("Guide Info"), 1, QStringLiteral("Address")) == huge);
+}
