@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace quorvik::bench {
 
@@ -157,6 +159,28 @@ qint64 peakMemory()
 qint64 residentMemory()
 {
     return statusValue("VmRSS:");
+}
+
+// Each timed piece starts with nothing waiting to be written back, so that one does not pay for another.
+double seconds(const std::function<bool()>& work)
+{
+    ::sync();
+    QElapsedTimer clock;
+    clock.start();
+    if (!work())
+        qFatal("a benchmarked operation failed");
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+bool rawVacuum(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(from).constData(), &db);
+    const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(to) + "'";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 } // namespace quorvik::bench

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace quorvik::bench {
 
 // Makes the delivered database at path and fills Booking with `bookings` rows with every field filled,
@@ -19,6 +21,13 @@ QString cachedProgramFolder(int bookings);
 // The same with every 50th booking and a block of a thousand in the middle deleted, so that rowids are no
 // longer 1..n; made once from the folder above and kept beside it.
 QString cachedProgramFolderWithDeletedRows(int bookings);
+
+// The seconds that work takes, timed after a sync so that nothing written before waits to be written back
+// meanwhile; a failed work ends the run.
+double seconds(const std::function<bool()>& work);
+
+// The bare engine's compaction: VACUUM INTO from a plain connection with its default settings.
+bool rawVacuum(const QString& from, const QString& to);
 
 // No box may appear while measuring; one that does ends the run.
 class FailingMessages final : public MessageService

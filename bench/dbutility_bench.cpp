@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 using namespace quorvik;
+using bench::rawVacuum;
+using bench::seconds;
 
 namespace {
 
@@ -58,17 +60,6 @@ Files& files()
     return *f;
 }
 
-// Each timed piece starts with nothing waiting to be written back, so that one does not pay for another.
-double seconds(const std::function<bool()>& work)
-{
-    ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    if (!work())
-        qFatal("a benchmarked operation failed");
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
-
 // The bare engine: the backup API between two plain connections with their default settings.
 bool rawCopy(const QString& from, const QString& to)
 {
@@ -82,17 +73,6 @@ bool rawCopy(const QString& from, const QString& to)
         backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE && sqlite3_backup_finish(backup) == SQLITE_OK;
     sqlite3_close(dest);
     sqlite3_close(source);
-    return ok;
-}
-
-bool rawVacuum(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(from).constData(), &db);
-    const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(to) + "'";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
     return ok;
 }
 

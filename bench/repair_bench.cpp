@@ -20,6 +20,7 @@
 #include <mutex>
 
 using namespace quorvik;
+using bench::rawVacuum;
 
 namespace {
 
@@ -61,17 +62,6 @@ Files& files()
         qFatal("could not damage the benchmark database");
     file.write(QByteArray(4096, '\x5a'));
     return *f;
-}
-
-bool rawVacuum(const QString& from, const QString& to)
-{
-    QFile::remove(to);
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(from).constData(), &db);
-    const QByteArray sql = "VACUUM INTO '" + QFile::encodeName(to) + "'";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
 }
 
 // The progress a repair reports: the longest pause between two moves, and whether it went back.

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace quorvik;
+using bench::seconds;
 
 namespace {
 
@@ -56,17 +57,6 @@ Files& files(int bookings)
             qFatal("could not make the program folder");
     }
     return *f;
-}
-
-// Each timed piece starts with nothing waiting to be written back, so that one does not pay for another.
-double seconds(const std::function<bool()>& work)
-{
-    ::sync();
-    QElapsedTimer clock;
-    clock.start();
-    if (!work())
-        qFatal("a benchmarked operation failed");
-    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
 }
 
 // A plain copy of the file's bytes, synced to the disk.
